@@ -1,0 +1,43 @@
+// Drive letters mapped to host directories, with the old path syntax on top.
+//
+// C: is the directory the host was started in unless --drive says otherwise. Each drive
+// keeps its own current directory. Paths use a drive letter and colon and backslashes (a
+// forward slash separates too). Names are looked up without regard to case; only names
+// that fit 8.3 are visible, shown in capitals. ".." never climbs above a drive's root and
+// no path resolved here names anything outside the mapped directories.
+#pragma once
+
+#include <string>
+
+// Drive numbers: 0 = A, 1 = B, 2 = C ...
+bool drivesMap(char letter, const std::string& hostDirectory);  // false: not a directory
+void drivesReset();                                             // tests: no drives, none current
+int currentDrive();                                             // -1 when no drive is mapped
+int selectDrive(int drive);                                     // 0, or -1 when not mapped
+bool driveMapped(int drive);
+// The current directory of a drive (-1: the current drive) in the old form
+// "C:\FILES\NEW", the root as "C:\"; false when it does not fit in size.
+bool getCurrentDirectory(int drive, char* buffer, int size);
+// Changes the current directory of the drive the path names (the current one when it
+// names none); does not select that drive. 0, or -1 when it is not a directory.
+int changeDirectory(const char* path);
+// The host path of an old path (relative to the drive's current directory), existing or
+// not; false when the drive is not mapped or the path cannot be expressed.
+bool resolvePath(const char* path, std::string& hostPath);
+bool fileExists(const char* path);
+bool directoryExists(const char* path);
+
+// Directory search by pattern (wildcards * and ?) and attribute, as the old system did:
+// attribute 0 finds plain files only, 0x10 finds directories as well.
+constexpr int attributeDirectory = 0x10;
+struct FindResult {
+    char name[13];  // 8.3 in capitals
+    int attribute;  // 0x10 for a directory, 0x20 (archive) for a file
+    long size;
+    long time;      // seconds since 1970, local
+};
+struct FindState;  // opaque
+// 0 and the first match, or -1 when nothing matches (the state is released then).
+int findFirst(const char* pattern, int attribute, FindResult* result, FindState** state);
+int findNext(FindResult* result, FindState* state);  // -1 at the end (state released)
+void findClose(FindState* state);                     // for a search abandoned early

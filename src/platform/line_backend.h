@@ -1,0 +1,39 @@
+// What stands behind a serial port: the virtual modem, a real device, or the tests' line.
+//
+// The serial driver owns the two rings; a backend moves bytes between them and the world.
+// Backends with a thread of their own (the stand-in for the UART's interrupt handler) use
+// the LineDevice side of the rings from that thread only; the host side never blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The device side of a port's rings, as a backend's thread sees it.
+class LineDevice {
+public:
+    virtual ~LineDevice() = default;
+    // Free slots in the receive ring; the backend reads only this much from the world,
+    // so the kernel buffers the rest and no received byte is thrown away.
+    virtual int receiveRoom() const = 0;
+    virtual void receiveByte(uint8_t byte) = 0;  // only when receiveRoom() > 0
+    // The next byte the host queued for sending; false when the transmit ring is empty.
+    virtual bool takeByteToSend(uint8_t& byte) = 0;
+    virtual bool sendQueueEmpty() const = 0;
+};
+
+class LineBackend {
+public:
+    virtual ~LineBackend() = default;
+    // Opens the device or listener and starts serving the rings. False when it cannot be
+    // opened; failure() then says why (the failing call and errno).
+    virtual bool start(LineDevice& device) = 0;
+    virtual std::string failure() const = 0;
+    // Host side, thread-safe: new bytes to send, or room made in the receive ring.
+    virtual void kick() = 0;
+    // The line speed (on the virtual modem: the speed reported in CONNECT).
+    virtual void setSpeed(long bitsPerSecond) = 0;
+    // The modem-control outputs; DTR dropped ends a call.
+    virtual void setModemControl(bool dtr, bool rts) = 0;
+    // Stops the thread and closes everything; the port is done.
+    virtual void stop() = 0;
+};

@@ -1,0 +1,16 @@
+// Shows the screen's cells on the terminal: alternate screen, colours, CP437 drawn as
+// Unicode, repainting only the cells that changed. The terminal is restored on every way
+// out: screenStopPainter(), exit, abort, and the signals that end the host.
+#pragma once
+
+// Starts painting on standard output if it is a terminal and headless is false.
+// Returns true when painting.
+bool screenStartPainter(bool headless);
+bool screenPainting();
+// Writes what changed since the last refresh (called from idle and before long waits).
+void screenRefresh();
+// Hands the terminal back (main screen, cursor, normal mode) and takes it again: the
+// command shell runs in between.
+void screenSuspend();
+void screenResume();
+void screenStopPainter();

@@ -1,0 +1,204 @@
+// The sender: waits for the receiver's call, sends the file block by block, then EOT.
+#include <cstring>
+
+#include "xmodem/xmodem.h"
+
+namespace {
+
+// Replies still waiting from an earlier transmission (an ACK for a block the line
+// delivered twice, say) would be taken as the answer to the next one; drop them first.
+void dropStaleReplies(GetByteFn getByte) {
+    for (int i = 0; i < 2 * longBlockLength && getByte(0, nullptr) != -1; ++i) {
+    }
+}
+
+// Reads up to count bytes; a stream may hand them over in pieces.
+size_t readFull(XferFile* file, uint8_t* buffer, size_t count) {
+    size_t total = 0;
+    while (total < count) {
+        size_t got = file->read(buffer + total, count - total);
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+// Waits for the receiver to call with 'C' (CRC) or NAK (checksum).
+int waitForStart(XferContext* context) {
+    int unexpected = 0;
+    int cancels = 0;
+    for (;;) {
+        if (unexpected >= 10) return reportResult(resultStartTimeout, context);
+        int errorFlag = 0;
+        int byte = context->getByte(60000, &errorFlag);
+        if (byte >= 0 && errorFlag != 0) {
+            sendCancel(context->putByte);
+            return reportResult(resultCharError, context);
+        }
+        if (byte == -1) {
+            sendCancel(context->putByte);
+            return reportResult(resultStartTimeout, context);
+        }
+        if (byte == ctlNak) {
+            context->block.flags = 0;
+            return resultSuccess;
+        }
+        if (byte == ctlCrcCall) {
+            context->block.flags = crcMode;
+            return resultSuccess;
+        }
+        if (byte == ctlCan) {
+            if (++cancels == 2) {
+                sendCancel(context->putByte);
+                return reportResult(resultReceiverCancelled, context);
+            }
+            continue;
+        }
+        cancels = 0;
+        ++unexpected;
+    }
+}
+
+// Sends header, data and block check once.
+int transmitBlock(XferBlock* block, XferContext* context) {
+    PutByteFn putByte = context->putByte;
+    if (putByte(block->header) != 0 || putByte(block->number) != 0 ||
+        putByte(block->complement) != 0) {
+        return resultNotOnline;
+    }
+    const bool crc = (block->flags & crcMode) != 0;
+    uint16_t crcValue = 0;
+    uint8_t sum = 0;
+    for (int i = 0; i < block->length; ++i) {
+        uint8_t byte = block->data[i];
+        if (putByte(byte) != 0) return resultNotOnline;
+        if (crc) {
+            crcValue = crc16Update(crcValue, byte);
+        } else {
+            sum = static_cast<uint8_t>(sum + byte);
+        }
+    }
+    block->crc = crcValue;
+    block->checksum = sum;
+    if (crc) {
+        if (putByte(static_cast<uint8_t>(crcValue >> 8)) != 0 ||
+            putByte(static_cast<uint8_t>(crcValue & 0xFF)) != 0) {
+            return resultNotOnline;
+        }
+    } else if (putByte(sum) != 0) {
+        return resultNotOnline;
+    }
+    return resultSuccess;
+}
+
+}  // namespace
+
+int sendBlock(XferBlock* block, XferContext* context) {
+    int failures = 0;
+    for (;;) {
+        if (failures > 10) {
+            sendCancel(context->putByte);
+            return reportResult(resultAckTimeout, context);
+        }
+        if (context->abortCheck() != 0) {
+            sendCancel(context->putByte);
+            return reportResult(resultUserCancelled, context);
+        }
+        dropStaleReplies(context->getByte);
+        if (transmitBlock(block, context) != resultSuccess) {
+            return reportResult(resultNotOnline, context);
+        }
+        int cancels = 0;
+        for (;;) {
+            int errorFlag = 0;
+            int byte = context->getByte(10000, &errorFlag);
+            if (byte >= 0 && errorFlag != 0) {
+                reportResult(resultCharError, context);
+                continue;
+            }
+            if (byte == -1) {
+                ++failures;
+                reportResult(resultAckTimeout, context);
+                break;
+            }
+            if (byte == ctlAck) {
+                block->blocks += 1;
+                block->bytes += block->length;
+                context->status(block->blocks, block->bytes, nullptr);
+                return resultSuccess;
+            }
+            if (byte == ctlNak) {
+                reportResult(resultBlockNak, context);
+                ++failures;
+                break;
+            }
+            if (byte == ctlCan && ++cancels == 2) {
+                sendCancel(context->putByte);
+                return reportResult(resultReceiverCancelled, context);
+            }
+            // Anything else is line noise: keep waiting.
+        }
+    }
+}
+
+int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context) {
+    block->number = 1;
+    bool lastBlock = false;
+    while (!lastBlock) {
+        const size_t length = static_cast<size_t>(block->length);
+        size_t got = readFull(file, block->data, length);
+        if (got < length) {
+            if (file->error()) {
+                sendCancel(context->putByte);
+                return reportResult(resultReadError, context);
+            }
+            // End of file: a full block is never the last, so a file that fills its
+            // blocks exactly ends with one block of padding.
+            memset(block->data + got, ctlPad, length - got);
+            lastBlock = true;
+        }
+        block->complement = static_cast<uint8_t>(255 - block->number);
+        int result = sendBlock(block, context);
+        if (result != resultSuccess) return result;
+        ++block->number;  // 8 bits: block 255 is followed by block 0
+    }
+    return resultSuccess;
+}
+
+int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn getByte,
+               StatusFn status, AbortCheckFn abortCheck, WaitSentFn waitSent) {
+    XferContext context{};
+    context.putByte = putByte;
+    context.getByte = getByte;
+    context.status = status != nullptr ? status : defaultStatus;
+    context.abortCheck = abortCheck != nullptr ? abortCheck : defaultAbortCheck;
+    if (putByte == nullptr) return reportResult(resultNullPutByte, &context);
+    if (getByte == nullptr) return reportResult(resultNullGetByte, &context);
+
+    XferBlock* block = &context.block;
+    context.status(0, 0, "");
+    purgeLine(getByte);
+
+    int result = waitForStart(&context);
+    if (result != resultSuccess) return result;
+
+    if (blockLength == longBlockLength) {
+        block->length = longBlockLength;
+        block->header = ctlStx;
+    } else {
+        block->length = shortBlockLength;
+        block->header = ctlSoh;
+    }
+    result = sendFileBlocks(file, block, &context);
+    if (result != resultSuccess) return result;
+
+    if (waitSent != nullptr) waitSent();
+    // EOT until it is acknowledged; a receiver may NAK it first to be sure of it.
+    for (;;) {
+        if (putByte(ctlEot) != 0) return reportResult(resultNotOnline, &context);
+        int errorFlag = 0;
+        int byte = getByte(60000, &errorFlag);
+        if (byte == -1) return reportResult(resultFinalAckTimeout, &context);
+        if (byte == ctlAck && errorFlag == 0) return reportResult(resultSuccess, &context);
+    }
+}

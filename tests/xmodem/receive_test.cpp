@@ -1,0 +1,382 @@
+// The receiver against a scripted sender on a virtual clock.
+#include <gtest/gtest.h>
+
+#include "xmodem/memory_file.h"
+#include "xmodem/scripted_line.h"
+
+namespace {
+
+class ReceiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetScriptedLine();
+        scriptedLine.silence();  // the purge before the first call
+    }
+    int receive() {
+        return xmodemReceive(&file, scriptedPutByte, scriptedGetByte, scriptedStatus,
+                             scriptedAbortCheck);
+    }
+    // The sender's two EOTs: the first is NAKed, the repeat ends the transfer.
+    void queueEnd() { scriptedLine.queue({ctlEot, ctlEot}); }
+    std::vector<uint8_t> expectSent(std::initializer_list<int> bytes) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+    bool sentEndsWithCancel() const {
+        std::vector<uint8_t> cancel = cancelSequence();
+        const std::vector<uint8_t>& sent = scriptedLine.sent;
+        return sent.size() >= cancel.size() &&
+               std::equal(cancel.begin(), cancel.end(), sent.end() - cancel.size());
+    }
+    MemoryXferFile file;
+};
+
+TEST_F(ReceiveTest, MixedBlockSizesArriveInOrderAndAreAcknowledgedAfterTheWrite) {
+    std::vector<uint8_t> one = blockData(1, 128);
+    std::vector<uint8_t> two = blockData(2, 1024);
+    scriptedLine.queue(makeFrame(1, one, true));
+    scriptedLine.queue(makeFrame(2, two, true));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    std::vector<uint8_t> expected = one;
+    expected.insert(expected.end(), two.begin(), two.end());
+    EXPECT_EQ(file.contents, expected);
+    EXPECT_EQ(file.writeSizes, (std::vector<size_t>{128, 1024}));  // one write per block
+    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    ASSERT_GE(scriptedLine.statusCalls.size(), 3u);
+    EXPECT_EQ(scriptedLine.statusCalls[0].text, "");
+    EXPECT_EQ(scriptedLine.statusCalls[1].blocks, 1);
+    EXPECT_EQ(scriptedLine.statusCalls[2].bytes, 1152);
+    EXPECT_EQ(scriptedLine.messages().back(), "Transmission Successful");
+}
+
+TEST_F(ReceiveTest, SenderIgnoringCrcCallsGetsTenCallsThenChecksumMode) {
+    scriptedLine.silence(10);
+    std::vector<uint8_t> data = blockData(1, 1024);  // STX in checksum mode as well
+    scriptedLine.queue(makeFrame(1, data, false));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(file.contents, data);
+    std::vector<uint8_t> calls(scriptedLine.sent.begin(), scriptedLine.sent.begin() + 11);
+    std::vector<uint8_t> expected(10, 'C');
+    expected.push_back(ctlNak);
+    EXPECT_EQ(calls, expected);
+    std::vector<int32_t> waits(scriptedLine.expiredTimeouts.begin() + 1,
+                               scriptedLine.expiredTimeouts.end());
+    EXPECT_EQ(waits, std::vector<int32_t>(10, 3000));
+    EXPECT_EQ(scriptedLine.clockMs, 1000 + 30000);
+    EXPECT_EQ(scriptedLine.messages().front(), "Timed out waiting for SOH");
+}
+
+// A block damaged in one way is shown with its message, NAKed after a quiet second, not
+// written, and taken when it comes again.
+struct BadBlockCase {
+    const char* name;
+    bool crc;
+    // Turns a good frame of block 1 into what arrives (silence marks end the script there).
+    std::function<void(std::vector<LineEvent>&)> damage;
+    const char* message;
+};
+
+std::vector<LineEvent> toEvents(const std::vector<uint8_t>& frame) {
+    std::vector<LineEvent> events;
+    for (uint8_t byte : frame)
+        events.push_back({byte, false});
+    return events;
+}
+
+// The sender stops at index: the byte there times out.
+void cutAt(std::vector<LineEvent>& events, size_t index) {
+    events.resize(index);
+    events.push_back({-1, false});
+}
+
+class ReceiveBadBlockTest : public ReceiveTest,
+                            public ::testing::WithParamInterface<BadBlockCase> {};
+
+TEST_P(ReceiveBadBlockTest, IsNakedAfterAQuietSecondAndTakenWhenResent) {
+    const BadBlockCase& c = GetParam();
+    if (!c.crc) scriptedLine.silence(10);
+    std::vector<uint8_t> data = blockData(1, 128);
+    std::vector<LineEvent> bad = toEvents(makeFrame(1, data, c.crc));
+    c.damage(bad);
+    for (const LineEvent& event : bad)
+        scriptedLine.incoming.push_back(event);
+    scriptedLine.silence();  // the line goes quiet: the purge ends
+    scriptedLine.queue(makeFrame(1, data, c.crc));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(file.contents, data);
+    std::vector<std::string> messages = scriptedLine.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
+    // The bad block was answered with NAK, the good one with ACK.
+    std::vector<uint8_t> tail(scriptedLine.sent.end() - 4, scriptedLine.sent.end());
+    EXPECT_EQ(tail, expectSent({ctlNak, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Transmission Successful");
+    int counted = 0;
+    for (const StatusCall& call : scriptedLine.statusCalls)
+        counted += call.blocks == 1;
+    EXPECT_EQ(counted, 1);
+}
+
+const size_t dataStart = 3;
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ReceiveBadBlockTest,
+    ::testing::Values(
+        BadBlockCase{"WrongComplement", true, [](auto& e) { e[2].byte = 0x00; },
+                     "Block mismatch in packet header"},
+        BadBlockCase{"WrongFirstCrcByte", true,
+                     [](auto& e) {
+                         e[dataStart + 128].byte ^= 0x01;
+                         e.pop_back();  // the second byte is never waited for
+                     },
+                     "CRC is incorrect"},
+        BadBlockCase{"WrongSecondCrcByte", true, [](auto& e) { e[dataStart + 129].byte ^= 0x80; },
+                     "CRC is incorrect"},
+        BadBlockCase{"WrongChecksum", false, [](auto& e) { e[dataStart + 128].byte ^= 0x10; },
+                     "Checksum is incorrect"},
+        BadBlockCase{"DataByteChanged", true, [](auto& e) { e[dataStart + 5].byte ^= 0x40; },
+                     "CRC is incorrect"},
+        BadBlockCase{"SilenceForNumber", true, [](auto& e) { cutAt(e, 1); },
+                     "Timed out waiting for data - line 432"},
+        BadBlockCase{"SilenceForComplement", true, [](auto& e) { cutAt(e, 2); },
+                     "Timed out waiting for data - line 444"},
+        BadBlockCase{"SilenceForData", true, [](auto& e) { cutAt(e, dataStart + 60); },
+                     "Timed out waiting for data - line 469"},
+        BadBlockCase{"SilenceForFirstCrcByte", true, [](auto& e) { cutAt(e, dataStart + 128); },
+                     "Timed out waiting for data - line 487"},
+        BadBlockCase{"SilenceForSecondCrcByte", true, [](auto& e) { cutAt(e, dataStart + 129); },
+                     "Timed out waiting for data"},
+        BadBlockCase{"SilenceForChecksum", false, [](auto& e) { cutAt(e, dataStart + 128); },
+                     "Timed out waiting for data"},
+        BadBlockCase{"DamagedDataByte", true, [](auto& e) { e[dataStart + 9].damaged = true; },
+                     "Received character error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, WrongFirstCrcByteIsRefusedWithoutWaitingForTheSecond) {
+    std::vector<uint8_t> frame = makeFrame(1, blockData(1, 128), true);
+    frame[dataStart + 128] ^= 0x01;
+    frame.pop_back();
+    scriptedLine.queue(frame);
+    scriptedLine.silence();
+    scriptedLine.silence(10);  // then nothing more: the NAK step runs out
+
+    EXPECT_EQ(receive(), 10);
+    // After the bad byte only the one-second purge and the NAK waits timed out.
+    EXPECT_EQ(scriptedLine.expiredTimeouts[1], 1000);
+    EXPECT_EQ(
+        std::count(scriptedLine.expiredTimeouts.begin(), scriptedLine.expiredTimeouts.end(), 2000),
+        0);
+}
+
+TEST_F(ReceiveTest, RepeatedBlockIsAcknowledgedAgainButWrittenAndCountedOnce) {
+    std::vector<uint8_t> one = blockData(1, 128);
+    scriptedLine.queue(makeFrame(1, one, true));
+    scriptedLine.queue(makeFrame(1, one, true));  // our ACK was lost
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(file.contents, one);
+    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Transmission Successful");
+    EXPECT_EQ(scriptedLine.statusCalls[1].blocks, 1);
+    for (const StatusCall& call : scriptedLine.statusCalls)
+        EXPECT_LE(call.blocks, 1);
+}
+
+TEST_F(ReceiveTest, BlockNumbersWrapFrom255ToZero) {
+    std::vector<uint8_t> expected;
+    for (int i = 1; i <= 300; ++i) {
+        uint8_t number = static_cast<uint8_t>(i);
+        std::vector<uint8_t> data = blockData(number, 128);
+        expected.insert(expected.end(), data.begin(), data.end());
+        scriptedLine.queue(makeFrame(number, data, true));
+    }
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(file.contents, expected);
+}
+
+TEST_F(ReceiveTest, EotBeforeAnyBlockCostsATry) {
+    scriptedLine.queue({ctlEot});
+    scriptedLine.silence();  // the line is purged after a byte that is no block
+    std::vector<uint8_t> data = blockData(1, 128);
+    scriptedLine.queue(makeFrame(1, data, true));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(file.contents, data);
+    EXPECT_EQ(scriptedLine.sent[0], 'C');
+    EXPECT_EQ(scriptedLine.sent[1], 'C');
+}
+
+TEST_F(ReceiveTest, LoneEotInPlaceOfABlockIsNakedAndTheBlockStillArrives) {
+    // Block 2's header is damaged into EOT: taking it would cut the file short.
+    std::vector<uint8_t> one = blockData(1, 128);
+    std::vector<uint8_t> two = blockData(2, 128);
+    scriptedLine.queue(makeFrame(1, one, true));
+    std::vector<uint8_t> damagedFrame = makeFrame(2, two, true);
+    damagedFrame[0] = ctlEot;
+    scriptedLine.queue(damagedFrame);
+    scriptedLine.silence();
+    scriptedLine.queue(makeFrame(2, two, true));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    std::vector<uint8_t> expected = one;
+    expected.insert(expected.end(), two.begin(), two.end());
+    EXPECT_EQ(file.contents, expected);
+}
+
+TEST_F(ReceiveTest, SilenceAfterTheAckCallsForTheBlockWithNak) {
+    // Repeating the ACK would acknowledge a block that never came.
+    std::vector<uint8_t> one = blockData(1, 128);
+    std::vector<uint8_t> two = blockData(2, 128);
+    scriptedLine.queue(makeFrame(1, one, true));
+    scriptedLine.silence();
+    scriptedLine.queue(makeFrame(2, two, true));
+    queueEnd();
+
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlNak, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(scriptedLine.expiredTimeouts.back(), 10000);
+}
+
+// Outcomes that end the receive, each with its message and, where due, the cancel sequence.
+struct EndingCase {
+    const char* name;
+    std::function<void()> script;
+    int result;
+    const char* message;
+    bool cancels;
+};
+
+class ReceiveEndingTest : public ReceiveTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ReceiveEndingTest, EndsWithItsCode) {
+    const EndingCase& c = GetParam();
+    c.script();
+    EXPECT_EQ(receive(), c.result);
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, c.message);
+    EXPECT_EQ(sentEndsWithCancel(), c.cancels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ReceiveEndingTest,
+    ::testing::Values(EndingCase{"CanCan",
+                                 [] {
+                                     scriptedLine.queue({ctlCan, ctlCan});
+                                 },
+                                 4, "Sender cancelled the transfer", true},
+                      EndingCase{"CanThenOther",
+                                 [] {
+                                     scriptedLine.queue({ctlCan, 'x'});
+                                 },
+                                 13, "Invalid char waiting for SOH", false},
+                      EndingCase{"CanThenSilence", [] { scriptedLine.queue({ctlCan}); }, 13,
+                                 "Invalid char waiting for SOH", false},
+                      EndingCase{"CanAfterABlock",
+                                 [] {
+                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+                                     scriptedLine.queue({ctlCan, ctlCan});
+                                 },
+                                 4, "Sender cancelled the transfer", true},
+                      EndingCase{"FirstBlockNumberedZero",
+                                 [] { scriptedLine.queue(makeFrame(0, blockData(0, 128), true)); },
+                                 17, "Block out of sequence", true},
+                      EndingCase{"FirstBlockNumberedTwo",
+                                 [] { scriptedLine.queue(makeFrame(2, blockData(2, 128), true)); },
+                                 17, "Block out of sequence", true},
+                      EndingCase{"BlockSkipped",
+                                 [] {
+                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+                                     scriptedLine.queue(makeFrame(3, blockData(3, 128), true));
+                                 },
+                                 17, "Block out of sequence", true},
+                      EndingCase{"NothingAtAll", [] {}, 10, "Timed out waiting for SOH", false},
+                      EndingCase{"GarbageForever",
+                                 [] {
+                                     for (int i = 0; i < 20; ++i) {
+                                         scriptedLine.queue({'?'});
+                                         scriptedLine.silence();
+                                     }
+                                 },
+                                 10, "Timed out waiting for SOH", false},
+                      EndingCase{"SenderGoneAfterBadBlock",
+                                 [] {
+                                     scriptedLine.queue({ctlSoh, 1, 0});  // wrong complement
+                                     scriptedLine.silence(11);
+                                 },
+                                 10, "Timed out waiting for SOH", false},
+                      EndingCase{"DamagedByteInHandshake", [] { scriptedLine.damaged(ctlSoh); }, 18,
+                                 "Received character error", false},
+                      EndingCase{"UserCancels", [] { scriptedLine.abortAfterChecks = 0; }, 5,
+                                 "User cancelled the transfer", true},
+                      EndingCase{"UserCancelsBetweenBlocks",
+                                 [] {
+                                     scriptedLine.abortAfterChecks = 1;
+                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+                                 },
+                                 5, "User cancelled the transfer", true},
+                      EndingCase{"LinkDownAtTheStart", [] { scriptedLine.putFailsAfter = 0; }, 19,
+                                 "Modem is not online", false},
+                      EndingCase{"LinkDownForTheFinalAck",
+                                 [] {
+                                     scriptedLine.putFailsAfter = 3;  // 'C', ACK, NAK go out
+                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+                                     scriptedLine.queue({ctlEot, ctlEot});
+                                 },
+                                 19, "Modem is not online", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, ShortWriteCancelsWithWriteError) {
+    file.writeLimit = 200;
+    scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+    scriptedLine.queue(makeFrame(2, blockData(2, 128), true));
+
+    EXPECT_EQ(receive(), 7);
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Error writing the file");
+    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(file.contents.size(), 200u);  // what was written stays
+}
+
+TEST_F(ReceiveTest, NullCallbacksAreRefused) {
+    EXPECT_EQ(xmodemReceive(&file, nullptr, scriptedGetByte, scriptedStatus, nullptr), 1);
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Transmit function pointer");
+    EXPECT_EQ(xmodemReceive(&file, scriptedPutByte, nullptr, scriptedStatus, nullptr), 2);
+    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Receive function pointer");
+    EXPECT_EQ(xmodemReceive(&file, nullptr, nullptr, nullptr, nullptr), 1);  // default status
+}
+
+TEST_F(ReceiveTest, AbortIsAskedPerTryNotDuringABlock) {
+    scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+    queueEnd();
+    EXPECT_EQ(receive(), 0);
+    EXPECT_EQ(scriptedLine.abortChecks, 2);  // the 'C' try and the ACK try
+}
+
+TEST(ReadBlockHeader, AnyOtherOpenerIsAnInvalidChar) {
+    resetScriptedLine();
+    XferContext context{};
+    context.putByte = scriptedPutByte;
+    context.getByte = scriptedGetByte;
+    context.status = scriptedStatus;
+    context.abortCheck = scriptedAbortCheck;
+    EXPECT_EQ(readBlockHeader(&context.block, 'Z', &context), 13);
+    EXPECT_EQ(readBlockHeader(&context.block, ctlStx, &context), 0);
+    EXPECT_EQ(context.block.length, 1024);
+    EXPECT_EQ(readBlockHeader(&context.block, ctlSoh, &context), 0);
+    EXPECT_EQ(context.block.length, 128);
+}
+
+TEST(Crc16, MatchesThePublishedCheckValue) {
+    uint16_t crc = 0;
+    for (char c : std::string("123456789"))
+        crc = crc16Update(crc, static_cast<uint8_t>(c));
+    EXPECT_EQ(crc, 0x31C3);
+}
+
+}  // namespace

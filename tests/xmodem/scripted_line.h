@@ -1,0 +1,59 @@
+// A scripted far end of the line for single-engine tests, on a virtual clock.
+//
+// The engine's callbacks read from `incoming` (a byte, a damaged byte, or a silence that
+// makes one getByte call time out) and record everything sent. A reactor sees each byte the
+// engine sends and can queue replies, so a test plays the peer's part without threads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xmodem/xmodem.h"
+
+struct LineEvent {
+    int byte;  // -1: silence for one getByte call
+    bool damaged;
+};
+
+struct StatusCall {
+    int32_t blocks;
+    int32_t bytes;
+    std::string text;  // "(null)" for a null text
+};
+
+struct ScriptedLine {
+    std::deque<LineEvent> incoming;
+    std::vector<uint8_t> sent;
+    std::vector<int32_t> expiredTimeouts;  // timeouts of the getByte calls that found silence
+    std::vector<StatusCall> statusCalls;
+    std::function<void(uint8_t)> reactor;
+    int64_t clockMs = 0;                // virtual time spent waiting
+    int64_t putFailsAfter = INT64_MAX;  // putByte fails once this many bytes were sent
+    int abortAfterChecks = INT32_MAX;   // abortCheck turns true after this many calls
+    int abortChecks = 0;
+
+    void queue(std::initializer_list<int> bytes);
+    void queue(const std::vector<uint8_t>& bytes);
+    void silence(int count = 1);
+    void damaged(int byte);
+    std::vector<std::string> messages() const;  // the non-empty status texts, in order
+};
+
+// The one line the callbacks below talk to; reset before each test.
+extern ScriptedLine scriptedLine;
+void resetScriptedLine();
+
+int scriptedPutByte(uint8_t byte);
+int scriptedGetByte(int32_t timeoutMs, int* errorFlag);
+void scriptedStatus(int32_t blocks, int32_t bytes, const char* text);
+int scriptedAbortCheck();
+
+// A whole block frame as a sender puts it on the line.
+std::vector<uint8_t> makeFrame(uint8_t number, const std::vector<uint8_t>& data, bool crc);
+// The data of a block filled with a pattern that differs per block number.
+std::vector<uint8_t> blockData(uint8_t number, size_t length);
+// The cancel sequence as sent by either side.
+std::vector<uint8_t> cancelSequence();

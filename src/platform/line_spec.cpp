@@ -1,0 +1,67 @@
+// Reading a COM port's line spec, and building the backend it names.
+#include "platform/line_spec.h"
+
+#include "platform/serial_device_backend.h"
+#include "platform/tcp_modem_backend.h"
+
+namespace {
+
+bool parseListen(const std::string& rest, LineSpec& out, std::string& error) {
+    std::string address = defaultListenAddress;
+    std::string port = rest;
+    const size_t colon = rest.rfind(':');
+    if (colon != std::string::npos) {
+        address = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+        // An IPv6 address is written in brackets: [::1]:2323.
+        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+            address = address.substr(1, address.size() - 2);
+        }
+        if (address.empty()) {
+            error = "empty address before the port";
+            return false;
+        }
+    }
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos) {
+        error = "bad port \"" + port + "\"";
+        return false;
+    }
+    const int number = std::stoi(port);
+    if (number < 1 || number > 65535) {
+        error = "port " + port + " out of range 1-65535";
+        return false;
+    }
+    out.address = address;
+    out.port = number;
+    return true;
+}
+
+}  // namespace
+
+bool parseLineSpec(const std::string& spec, LineSpec& out, std::string& error) {
+    LineSpec parsed;
+    if (spec.rfind("telnet:", 0) == 0 || spec.rfind("tcp:", 0) == 0) {
+        parsed.kind = spec[1] == 'e' ? LineKind::telnet : LineKind::tcp;
+        if (!parseListen(spec.substr(spec.find(':') + 1), parsed, error)) {
+            error = "line \"" + spec + "\": " + error;
+            return false;
+        }
+    } else if (!spec.empty() && spec[0] == '/') {
+        parsed.kind = LineKind::device;
+        parsed.devicePath = spec;
+    } else {
+        error =
+            "line \"" + spec + "\": expected telnet:[ADDR:]PORT, tcp:[ADDR:]PORT or a device path";
+        return false;
+    }
+    out = parsed;
+    return true;
+}
+
+std::unique_ptr<LineBackend> makeLineBackend(const LineSpec& spec) {
+    if (spec.kind == LineKind::device)
+        return std::make_unique<SerialDeviceBackend>(spec.devicePath);
+    return std::make_unique<TcpModemBackend>(spec.address, spec.port,
+                                             spec.kind == LineKind::telnet);
+}

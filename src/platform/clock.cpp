@@ -24,8 +24,14 @@ void useVirtualClock(int64_t seconds, int millis) {
     virtualActive.store(true);
 }
 
-void useRealClock() { virtualActive.store(false); }
+void useRealClock() {
+    virtualActive.store(false);
+}
 
-bool virtualClockActive() { return virtualActive.load(std::memory_order_relaxed); }
+bool virtualClockActive() {
+    return virtualActive.load(std::memory_order_relaxed);
+}
 
-void advanceVirtualClock(int64_t ms) { virtualMs.fetch_add(ms); }
+void advanceVirtualClock(int64_t ms) {
+    virtualMs.fetch_add(ms);
+}

@@ -13,7 +13,9 @@ struct ClockReading {
 ClockReading now();
 
 // Milliseconds since 1970 of one reading, for arithmetic on readings.
-inline int64_t clockMillis(ClockReading reading) { return reading.seconds * 1000 + reading.millis; }
+inline int64_t clockMillis(ClockReading reading) {
+    return reading.seconds * 1000 + reading.millis;
+}
 
 // Tests: from here on time stands still except when advanced (idle advances it).
 void useVirtualClock(int64_t seconds, int millis);

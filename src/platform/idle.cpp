@@ -34,13 +34,21 @@ void idleWakeUp() {
     }
 }
 
-void idleSetDeadline(int64_t epochMs) { deadlineMs.store(epochMs, std::memory_order_relaxed); }
+void idleSetDeadline(int64_t epochMs) {
+    deadlineMs.store(epochMs, std::memory_order_relaxed);
+}
 
-void idleWatchFd(int fd) { watchedFd = fd; }
+void idleWatchFd(int fd) {
+    watchedFd = fd;
+}
 
-void idleSetRefresh(std::function<void()> refresh) { refreshHook = std::move(refresh); }
+void idleSetRefresh(std::function<void()> refresh) {
+    refreshHook = std::move(refresh);
+}
 
-void idleSetHook(std::function<void()> hook) { virtualHook = std::move(hook); }
+void idleSetHook(std::function<void()> hook) {
+    virtualHook = std::move(hook);
+}
 
 void idle() {
     if (virtualClockActive()) {
@@ -52,7 +60,8 @@ void idle() {
     if (refreshHook) refreshHook();
     int64_t untilDeadline = deadlineMs.load(std::memory_order_relaxed) - clockMillis(now());
     int timeout = idleMaxSleepMs;
-    if (untilDeadline < timeout) timeout = untilDeadline < 0 ? 0 : static_cast<int>(untilDeadline) + 1;
+    if (untilDeadline < timeout)
+        timeout = untilDeadline < 0 ? 0 : static_cast<int>(untilDeadline) + 1;
     pollfd fds[2] = {{wakePipe[0], POLLIN, 0}, {watchedFd, POLLIN, 0}};
     int count = watchedFd >= 0 ? 2 : 1;
     if (!wakePending.load()) {

@@ -1,0 +1,152 @@
+// Everything the caller sees goes through here, mirrored on the local console; every
+// line the caller types comes from the line and the local keyboard at once, edited on
+// one console row, with an inactivity time-out that counts from the last key.
+#include <cstring>
+
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+
+void sendToCaller(const char* text) {
+    consoleWrite(text);
+    if (!localMode) modemSendString(text, 1000);
+}
+
+void newLines(int count, int bell) {
+    for (int i = 0; i < count; ++i) {
+        consoleWrite("\n");
+        if (!localMode) modemSendString("\r\n", 1000);
+    }
+    if (bell == 1) {
+        consolePutChar(7);
+        if (!localMode) serialPut(7, modemPort);  // dropped when the ring is full
+    }
+}
+
+namespace {
+// Bytes of the line editor go out one by one, without waiting: none arms the deadline.
+void toCaller(uint8_t byte) {
+    if (!localMode) serialPut(byte, modemPort);
+}
+
+// One byte from the line, unless a key is waiting at the console: the key wins.
+int pollInput() {
+    int byte = modemPort != nullptr ? serialGet(modemPort) : -1;
+    if (keyWaiting()) byte = readKey();
+    return byte;
+}
+}  // namespace
+
+int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
+    const int last = maxLen - 1;
+    const int column = consoleWhereX();
+    const int row = consoleWhereY();
+    buffer[0] = '\0';
+    int pos = 0;
+    bool armTimeout = true;
+    bool timedOut = false;
+    for (;;) {
+        int byte = pollInput();
+        if (byte < 0) {
+            if (armTimeout) {
+                deadlineStart(timeoutMs);
+                armTimeout = false;
+            }
+            if (deadlineExpired() || hostStopRequested()) {
+                timedOut = true;
+                break;
+            }
+            idle();
+            continue;
+        }
+        armTimeout = true;
+        bool lineFull = pos == last && buffer[last] != '\0';
+        if (byte == '\r') break;
+        if (byte == '\b') {
+            if (buffer[pos] == '\0') {
+                if (pos > 0) toCaller('\b');
+                toCaller(' ');
+                toCaller('\b');
+                if (pos > 0) --pos;
+                buffer[pos] = '\0';
+                consoleGotoXY(column + pos, row);
+                consolePutChar(' ');
+                consoleGotoXY(column + pos, row);
+            } else if (lineFull) {
+                buffer[last] = '\0';
+                consolePutChar(' ');
+                consoleGotoXY(column + pos, row);
+                toCaller('\b');
+                toCaller(' ');
+                toCaller('\b');
+            }
+            continue;
+        }
+        if (byte < 32 || byte > 126) continue;
+        if (lineFull) toCaller('\b');  // the new character replaces the last one there too
+        if (echoMode != echoNone) {
+            int shown = echoMode == echoAsterisks ? '*' : byte;
+            consolePutChar(shown);
+            toCaller(static_cast<uint8_t>(shown));
+        }
+        buffer[pos] = static_cast<char>(byte);
+        ++pos;
+        if (pos > last) {
+            pos = last;
+        } else {
+            buffer[pos] = '\0';
+        }
+        consoleGotoXY(column + pos, row);
+    }
+    if (pos == last) ++pos;
+    buffer[pos] = '\0';
+    newLines(1, 0);
+    return timedOut ? -1 : 0;
+}
+
+void pressEnterToContinue(int32_t timeoutMs) {
+    char answer[2] = {};
+    if (!localMode) drainInput(modemPort);
+    sendToCaller("\t\tPress <ENTER> to Continue...");
+    readCallerLine(1, answer, echoNone, timeoutMs);
+    newLines(1, 0);
+}
+
+int askContinue() {
+    char answer[2] = {};
+    if (!localMode) drainInput(modemPort);
+    sendToCaller("\t\tContinue? ({Y}/[N]) ");
+    if (!localMode) {
+        int result = readCallerLine(1, answer, echoCharacters, 300000);
+        modemSendString("\r\n", 1000);
+        return result == -1 || answer[0] == 'N' || answer[0] == 'n' ? -1 : 0;
+    }
+    localReadLine(1, answer);
+    consoleWrite("\n");
+    return answer[0] == 'N' || answer[0] == 'n' ? -1 : 0;
+}
+
+void copyArgument(const char* source, char* destination, int start, int count) {
+    int length = static_cast<int>(std::strlen(source));
+    if (length > start) {
+        int available = length - start;
+        std::memcpy(destination, source + start,
+                    static_cast<size_t>(available < count ? available : count));
+    }
+    // No terminator: the destination was cleared and holds count + 1 bytes.
+    std::memset(responseBuffer, 0, sizeof responseBuffer);
+}
+
+void stripLineEnds(int length, char* text) {
+    for (int i = 0; i <= length; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') text[i] = '\0';
+    }
+}
+
+void zeroFill(size_t count, void* buffer) {
+    std::memset(buffer, 0, count);
+}

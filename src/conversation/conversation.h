@@ -1,0 +1,47 @@
+// The caller conversation: output to the caller and the local console at once, timed
+// line input from both, the paging prompts, the host's text files, menus and screens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Caller output and timed line input ----
+
+void sendToCaller(const char* text);
+void newLines(int count, int bell);
+// 0 when ended by ENTER, -1 when the inactivity time-out expired (or the host is
+// stopping); buffer (maxLen + 1 bytes) holds what was typed either way.
+int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs);
+void pressEnterToContinue(int32_t timeoutMs);
+int askContinue();  // 0 go on, -1 stop
+void copyArgument(const char* source, char* destination, int start, int count);
+void stripLineEnds(int length, char* text);
+void zeroFill(size_t count, void* buffer);
+
+constexpr int echoNone = 0;
+constexpr int echoCharacters = 1;
+constexpr int echoAsterisks = 2;
+
+// ---- The host's text files ----
+
+// 0 when shown, -1 when it cannot be opened. mode 0 plain, 1 messages separated by "."
+// lines.
+int displayTextFile(const char* name, int mode);
+
+// ---- Menus and information screens ----
+
+struct ScreenTable {
+    int count;
+    const char* const* lines;
+};
+void sendScreen(const ScreenTable& screen);
+
+extern const ScreenTable mainMenuScreen;
+extern const ScreenTable helpScreen;
+extern const ScreenTable infoScreen;
+extern const char expertPrompt[];
+
+void showMenu();
+void helpCommand();
+void infoCommand();
+void timeCommand();

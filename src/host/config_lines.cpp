@@ -1,0 +1,98 @@
+// The line reader and the value parsers of QUAYSIDE.CFG. Every value lands in a field of
+// fixed width: a value longer than its field is cut to the field (names, modem strings)
+// or refused (paths, whose cut form would name another directory).
+#include "host/config_lines.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+int readConfigLine(DosFile* file, char* line) {
+    do {
+        std::memset(line, 0, configLineSize);
+        // The end test comes before the read: a last line with its line end costs one
+        // more read that yields an empty line.
+        if (dosEof(file)) {
+            copyField(errorText, "Fatal File Error!\n\n");
+            return 1;
+        }
+        dosGets(line, configLineSize, file);
+    } while (line[0] == '#');
+    return 0;
+}
+
+void copyValue(char* dest, const char* line, int column) {
+    copyBounded(dest, configLineSize, line + column);
+}
+
+namespace {
+bool isModemSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool isStartCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '\\';
+}
+
+bool isUserSeparator(char c) {
+    return c == ' ' || c == ',' || c == '\r' || c == '\n';
+}
+}  // namespace
+
+void cleanModemString(char* line, int keyLength) {
+    char* hash = std::strchr(line + keyLength, '#');
+    if (hash != nullptr) *hash = '\0';
+    int end = static_cast<int>(std::strlen(line));
+    while (end > keyLength && isModemSpace(line[end - 1]))
+        line[--end] = '\0';
+    std::memmove(line, line + keyLength, static_cast<size_t>(end - keyLength) + 1);
+}
+
+int readStartDirectory(const char* text, char* value, int maxLength) {
+    int length = 0;
+    while (isStartCharacter(text[length])) {
+        if (length == maxLength) return -1;
+        value[length] = text[length];
+        ++length;
+    }
+    value[length] = '\0';
+    return length >= 2 && value[1] == ':' ? 0 : -1;
+}
+
+int readAccessRule(const char* text, AccessEntry* rule) {
+    const char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return -1;
+    size_t length = static_cast<size_t>(comma - text);
+    if (length > sizeof rule->path - 1) return -1;
+    std::memcpy(rule->path, text, length);
+    rule->path[length] = '\0';
+    if (length > 3 && rule->path[length - 1] == '\\') rule->path[length - 1] = '\0';
+    long level = 0;
+    for (const char* digit = comma + 1; std::isdigit(static_cast<unsigned char>(*digit)); ++digit) {
+        if (level <= 10) level = level * 10 + (*digit - '0');  // anything above 10 is 10
+    }
+    rule->level = static_cast<int16_t>(level > 10 ? 10 : level);
+    return 0;
+}
+
+int nextUserField(int position, const char* line, char* dest, int width) {
+    if (position < 0) return -1;
+    int length = 0;
+    while (!isUserSeparator(line[position]) && line[position] != '\0') {
+        if (length < width) dest[length++] = line[position];
+        ++position;
+    }
+    dest[length] = '\0';
+    return line[position] == '\0' ? -1 : position + 1;
+}
+
+void readUserFields(const char* line, int keyLength, UserEntry* user) {
+    char level[4] = {};
+    int position = keyLength;
+    position = nextUserField(position, line, user->firstName, sizeof user->firstName - 1);
+    position = nextUserField(position, line, user->lastName, sizeof user->lastName - 1);
+    position = nextUserField(position, line, user->password, sizeof user->password - 1);
+    nextUserField(position, line, level, sizeof level - 1);
+    long number = std::strtol(level, nullptr, 10);
+    user->level = static_cast<int16_t>(number < 0 ? 0 : number > 10 ? 10 : number);
+}

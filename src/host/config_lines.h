@@ -1,0 +1,25 @@
+// Inside the configuration reader: reading its lines and taking their values apart.
+#pragma once
+
+#include "host/host.h"
+#include "platform/dos_file.h"
+
+constexpr int configLineSize = 80;  // 79 characters and the terminator
+
+// The next line that is not a comment; 1 at the end of the file ("Fatal File Error!").
+int readConfigLine(DosFile* file, char* line);
+// The rest of the line from column on, line end included, for reading a number.
+void copyValue(char* dest, const char* line, int column);
+// Cuts the line at "#", drops trailing white space (never into the key) and moves the
+// value to the start of the line.
+void cleanModemString(char* line, int keyLength);
+// A START: value: letters, digits, ":" and "\" with ":" second; 0, or -1 when invalid or
+// longer than maxLength.
+int readStartDirectory(const char* text, char* value, int maxLength);
+// An ACCESS: value "path,level"; 0, or -1 when it has no comma or the path is too long.
+int readAccessRule(const char* text, AccessEntry* rule);
+// The four USER: fields, each ended by one blank, comma, CR or LF.
+void readUserFields(const char* line, int keyLength, UserEntry* user);
+// One USER: field from position into dest (cut to width characters); the position after
+// its separator, or -1 when the line ended first (and for a position of -1).
+int nextUserField(int position, const char* line, char* dest, int width);

@@ -1,0 +1,267 @@
+// QUAYSIDE.CFG: the settings, the modem strings, the thresholds, the file area's root,
+// the access-path rules and the users. Read in full at start-up; a SysOp's W re-reads
+// the hang-up string, the user list level, the rules and the users.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/config_lines.h"
+#include "host/host.h"
+#include "platform/dos_file.h"
+#include "platform/drives.h"
+#include "platform/screen.h"
+
+int debugMode = 0;
+int comPort = 0;
+int baudRate = 0;
+int ringbackEnabled = 0;
+char initString[50] = {};
+char resetString[15] = {};
+char hangupString[15] = {};
+int hangupGiven = 0;
+int bootLevel = 11, overwriteLevel = 11, sysopLevel = 11, viewLevel = 0, chdirLevel = 11;
+
+namespace {
+
+constexpr char configName[] = "QUAYSIDE.CFG";
+
+// What the start-up read has seen, for the checks at its end.
+struct ReadState {
+    bool startUp = true;
+    bool stop = false;  // an out-of-range PORT: or BAUD:, or a 26th user
+    bool portRead = false, baudRead = false, initRead = false, userRead = false;
+    bool startRead = false, ringbackRead = false, chdirRead = false;
+};
+
+using KeyHandler = void (*)(char* line, int keyLength, ReadState& state);
+
+// The number after a key, as strtol reads it, cut to its low 16 bits.
+int16_t readNumber(const char* line, int column) {
+    char value[configLineSize] = {};
+    copyValue(value, line, column);
+    long number = std::strtol(value, nullptr, 10);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(number)));
+}
+
+// A threshold: 0..10 as read, anything else admits nobody; an empty value everybody.
+int readLevel(const char* line, int column) {
+    int number = readNumber(line, column);
+    return number >= 0 && number <= 10 ? number : 11;
+}
+
+void debugKey(char*, int, ReadState&) {
+    debugMode = 1;
+}
+
+void portKey(char* line, int keyLength, ReadState& state) {
+    int number = readNumber(line, keyLength);
+    if (number < 1 || number > 4) {
+        state.stop = true;
+        return;
+    }
+    comPort = number;
+    state.portRead = true;
+}
+
+void baudKey(char* line, int keyLength, ReadState& state) {
+    int number = readNumber(line, keyLength);
+    if (number != 300 && number != 1200 && number != 2400 && number != 4800 && number != 9600) {
+        state.stop = true;
+        return;
+    }
+    baudRate = number;
+    state.baudRead = true;
+}
+
+void ringbackKey(char* line, int keyLength, ReadState& state) {
+    ringbackEnabled = line[keyLength] == 'Y' || line[keyLength] == 'y';
+    state.ringbackRead = true;
+}
+
+// A modem string keeps room for the CR the reader appends.
+void storeModemString(char* field, size_t size, char* line, int keyLength) {
+    cleanModemString(line, keyLength);
+    copyBounded(field, size - 1, line);
+    std::strcat(field, "\r");
+}
+
+void initKey(char* line, int keyLength, ReadState& state) {
+    storeModemString(initString, sizeof initString, line, keyLength);
+    state.initRead = true;
+}
+
+void resetKey(char* line, int keyLength, ReadState&) {
+    storeModemString(resetString, sizeof resetString, line, keyLength);
+}
+
+void hangupKey(char* line, int keyLength, ReadState&) {
+    storeModemString(hangupString, sizeof hangupString, line, keyLength);
+    hangupGiven = 1;
+}
+
+void bootKey(char* line, int keyLength, ReadState&) {
+    bootLevel = readLevel(line, keyLength);
+}
+
+void overwriteKey(char* line, int keyLength, ReadState&) {
+    overwriteLevel = readLevel(line, keyLength);
+}
+
+void sysopKey(char* line, int keyLength, ReadState&) {
+    sysopLevel = readLevel(line, keyLength);
+}
+
+void viewKey(char* line, int keyLength, ReadState&) {
+    viewLevel = readLevel(line, keyLength);
+}
+
+void chdirKey(char* line, int keyLength, ReadState& state) {
+    chdirLevel = readLevel(line, keyLength);
+    state.chdirRead = true;
+}
+
+void startKey(char* line, int keyLength, ReadState& state) {
+    char value[configLineSize] = {};
+    if (readStartDirectory(line + keyLength, value, homeDirSize - 1) != 0) {
+        // A later START: replaces an earlier one whole, a faulty one too.
+        startDir[0] = '\0';
+        currentDir[0] = '\0';
+        state.startRead = false;
+        return;
+    }
+    copyField(startDir, value);
+    copyField(currentDir, value);
+    state.startRead = true;
+}
+
+void accessKey(char* line, int keyLength, ReadState&) {
+    if (accessCount + 1 >= accessTableSize) return;
+    AccessEntry rule{};
+    if (readAccessRule(line + keyLength, &rule) != 0) return;
+    ++accessCount;
+    *accessTable[accessCount] = rule;
+}
+
+void userKey(char* line, int keyLength, ReadState& state) {
+    if (userCount >= userTableSize) {
+        state.stop = true;
+        return;
+    }
+    UserEntry* user = userTable[userCount];
+    readUserFields(line, keyLength, user);
+    makeMailName(user);
+    ++userCount;
+    state.userRead = true;
+}
+
+struct ConfigKey {
+    const char* key;
+    bool onReload;
+    KeyHandler handle;
+};
+
+// Tried in this order; every key that matches a line is processed.
+constexpr ConfigKey configKeys[] = {
+    {"DBUG", false, debugKey},
+    {"PORT:", false, portKey},
+    {"BAUD:", false, baudKey},
+    {"RINGBACK:", false, ringbackKey},
+    {"INIT:", false, initKey},
+    {"RESET:", false, resetKey},
+    {"HANGUP:", true, hangupKey},
+    {"BOOT:", false, bootKey},
+    {"OVERWRITE:", false, overwriteKey},
+    {"SYSOP:", false, sysopKey},
+    {"VIEW:", true, viewKey},
+    {"START:", false, startKey},
+    {"CHDIR:", false, chdirKey},
+    {"ACCESS:", true, accessKey},
+    {"USER:", true, userKey},
+};
+
+bool keyMatches(const char* line, const char* key) {
+    for (; *key != '\0'; ++key, ++line) {
+        if (std::toupper(static_cast<unsigned char>(*line)) != *key) return false;
+    }
+    return true;
+}
+
+void processLine(char* line, ReadState& state) {
+    for (const ConfigKey& key : configKeys) {
+        if (state.stop) return;
+        if (!state.startUp && !key.onReload) continue;
+        if (keyMatches(line, key.key)) {
+            key.handle(line, static_cast<int>(std::strlen(key.key)), state);
+        }
+    }
+}
+
+void readLines(DosFile* file, ReadState& state) {
+    char line[configLineSize];
+    while (!state.stop && readConfigLine(file, line) == 0)
+        processLine(line, state);
+}
+
+int reportFailure() {
+    consoleReport("Config file error occurred\n");
+    consoleReport("%s\n", errorText);
+    return 1;
+}
+
+int startUpRead() {
+    ReadState state;
+    DosFile* file = dosOpen(configName, "r");
+    if (file != nullptr) {
+        readLines(file, state);
+        dosClose(file);
+    }
+    const char* failure = nullptr;
+    if (file == nullptr) {
+        failure = "Unable to find QUAYSIDE.CFG";
+    } else if (!state.portRead) {
+        failure = "Invalid COM Port";
+    } else if (!state.baudRead) {
+        failure = "Invalid Baud Rate";
+    } else if (!state.initRead) {
+        failure = "Missing Modem Initialization string";
+    } else if (!state.userRead) {
+        failure = "No Users Defined";
+    } else if (!state.startRead) {
+        failure = "No Start-Up directory assigned";
+    }
+    if (!state.ringbackRead) ringbackEnabled = 1;
+    if (!state.chdirRead) chdirLevel = -1;
+    if (failure != nullptr) {
+        copyField(errorText, failure);
+        return reportFailure();
+    }
+    return 0;
+}
+
+int reloadRead() {
+    ReadState state;
+    state.startUp = false;
+    userCount = 0;
+    accessCount = -1;
+    selectDrive(homeDrive);
+    copyField(currentDir, homeDir);
+    if (changeDirectory(currentDir) != 0) {
+        copyField(errorText, "Error accessing Start-up directory!");
+        return reportFailure();
+    }
+    DosFile* file = dosOpen(configName, "r");
+    if (file == nullptr) return reportFailure();
+    readLines(file, state);
+    dosClose(file);
+    return 0;
+}
+
+}  // namespace
+
+int readConfiguration(int startUp) {
+    debugMode = 0;
+    return startUp ? startUpRead() : reloadRead();
+}

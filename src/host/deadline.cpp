@@ -1,0 +1,51 @@
+// The single deadline of the host: every timed wait arms it and polls it.
+//
+// Millisecond arithmetic on (seconds, millis) readings of the clock, including the old
+// rule that moves a deadline falling in the last 50 ms of a second to the next second's
+// start, so a wait never ends in a part of the second the old clock could not read.
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+
+int32_t deadlineSeconds = 0;
+int16_t deadlineMillis = 0;
+
+int deadlineStart(int32_t intervalMs) {
+    ClockReading reading = now();
+    int32_t whole = 0;
+    int32_t rest = intervalMs;
+    if (intervalMs >= 1000) {
+        // The whole-second count is 16 bits: intervals reach at most 32,767 seconds.
+        whole = static_cast<int16_t>(intervalMs / 1000);
+        rest = intervalMs % 1000;
+    }
+    int32_t seconds = static_cast<int32_t>(reading.seconds) + whole;
+    int32_t millis = reading.millis + rest;
+    if (millis > 950 && millis <= 1000) {
+        millis = 0;
+        seconds += 1;
+    }
+    if (millis > 1000) {
+        seconds += 1;
+        millis -= 1000;
+    }
+    deadlineSeconds = seconds;
+    deadlineMillis = static_cast<int16_t>(millis);
+    // The idle wait sleeps no longer than until the first reading that can pass it.
+    idleSetDeadline(static_cast<int64_t>(seconds) * 1000 + millis + 1);
+    return 0;
+}
+
+int deadlineExpired() {
+    ClockReading reading = now();
+    if (reading.seconds > deadlineSeconds) return 1;
+    if (reading.seconds < deadlineSeconds) return 0;
+    return reading.millis > deadlineMillis ? 1 : 0;
+}
+
+int delayMs(int32_t intervalMs) {
+    deadlineStart(intervalMs);
+    while (!deadlineExpired())
+        idle();
+    return 1;
+}

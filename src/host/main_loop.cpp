@@ -1,0 +1,264 @@
+// The host's run: start-up, the wait for a call or the local operator, the calls with
+// their logoff, and the exit with its abort report.
+#include "host/main_loop.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "platform/drives.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+
+HostFlags hostFlags;
+
+namespace {
+
+struct PortResources {
+    uint16_t baseAddress;
+    uint16_t vectorNumber;
+};
+constexpr PortResources portResources[] = {
+    {0x3F8, 0x0C}, {0x2F8, 0x0B}, {0x3E8, 0x0C}, {0x2E8, 0x0B}};
+
+struct ConnectSpeed {
+    const char* text;
+    bool exact;
+    int speed;
+};
+constexpr ConnectSpeed connectSpeeds[] = {{"CONNECT 9600", false, 9600},
+                                          {"CONNECT 4800", false, 4800},
+                                          {"CONNECT 2400", false, 2400},
+                                          {"CONNECT 1200", false, 1200},
+                                          {"CONNECT", true, 300}};
+
+std::string lastAbortReport;
+
+void clearScreen() {
+    consoleClearScreen();
+}
+
+// Sends a modem command up to three times until the answer holds "OK".
+bool modemCommandSeries(const char* command, bool slow, const char* debugFormat) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (slow) {
+            modemSendSlow(command);
+        } else {
+            modemSendString(command, 1000);
+        }
+        delayMs(1000);
+        modemReadResponse(5000);
+        if (debugMode) consoleReport(debugFormat, attempt, responseBuffer);
+        if (std::strstr(responseBuffer, "OK") != nullptr) return true;
+    }
+    return false;
+}
+
+bool resetAndInitialiseModem() {
+    if (resetString[0] != '\0' &&
+        !modemCommandSeries(resetString, false, "Reset attempt #%d\tResponse:%s\n")) {
+        copyField(errorText, "Error in modem reset command string\n");
+        return false;
+    }
+    if (!modemCommandSeries(initString, false, "Init. attempt #%d\tResponse:%s\n") &&
+        !modemCommandSeries(initString, true, "Init. attempt #S%d\tResponse:%s\n")) {
+        copyField(errorText, "Error in modem init command string\n");
+        return false;
+    }
+    return true;
+}
+
+bool enterStartDirectory() {
+    if (changeDirectory(currentDir) != 0) {
+        copyField(errorText, "Error accessing Start-up directory!");
+        return false;
+    }
+    startDrive = std::toupper(static_cast<unsigned char>(currentDir[0])) - 'A';
+    selectDrive(startDrive);
+    return true;
+}
+
+void answerCall() {
+    if (ringbackEnabled) {
+        hostFlags.answered = detectRingback();
+        if (!hostFlags.answered) {
+            drainInput(modemPort);
+            setCursor(0);
+            clearScreen();
+            waitingScreen();
+        }
+    } else {
+        modemSendString("ATA\r", 1000);
+        hostFlags.answered = 1;
+    }
+    if (!hostFlags.answered) return;
+    clearScreen();
+    do {
+        modemReadResponse(10000);
+    } while (responseBuffer[0] == '\0' && !hostStopRequested());
+    for (const ConnectSpeed& row : connectSpeeds) {
+        bool matches = row.exact ? std::strcmp(responseBuffer, row.text) == 0
+                                 : std::strstr(responseBuffer, row.text) != nullptr;
+        if (matches && baudRate != row.speed) serialSetLine(modemPort, row.speed, 'N', 8, 1);
+    }
+    if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
+    localMode = 0;
+    for (int dot = 0; dot < 10; ++dot) {
+        sendToCaller(".");
+        delayMs(500);
+    }
+    newLines(2, 1);
+}
+
+void logoff() {
+    hostFlags.answered = 0;
+    if (!localMode) {
+        modemReadResponse(2000);
+        hangUp(modemPort);
+        serialSetLine(modemPort, baudRate, 'N', 8, 1);
+        drainInput(modemPort);
+        bool restarted = false;
+        for (int attempt = 1; attempt <= 3 && !restarted; ++attempt) {
+            modemSendString("AT\r", 1000);
+            delayMs(1000);
+            modemReadResponse(1000);
+            if (debugMode) {
+                consoleReport("Restart attempt #%d\tResponse:%s\n", attempt, responseBuffer);
+            }
+            restarted = std::strstr(responseBuffer, "OK") != nullptr;
+        }
+        if (!restarted) {
+            copyField(errorText, "Modem would not restart\n");
+            hostFlags.abort = 1;
+            hostFlags.stop = 1;
+        }
+    }
+    selectDrive(startDrive);
+    copyField(currentDir, startDir);
+    if (!enterStartDirectory()) {
+        hostFlags.abort = 1;
+        hostFlags.stop = 1;
+    }
+    drainInput(modemPort);
+    setCursor(0);
+    clearScreen();
+    waitingScreen();
+    std::memset(responseBuffer, 0, sizeof responseBuffer);
+}
+
+void waitLoop() {
+    while (!hostFlags.stop) {
+        if (hostStopRequested()) {
+            hostFlags.stop = 1;
+            break;
+        }
+        if (expertMode) expertMode = 0;
+        modemReadResponse(1000);
+        if (std::strstr(responseBuffer, "RING") != nullptr) answerCall();
+        if (keyWaiting()) {
+            if (readKey() == '\r') {
+                clearScreen();
+                localMode = 1;
+                setCursor(1);
+                currentUser = -1;
+                hostFlags.answered = 1;
+            }
+        }
+        if (hostFlags.answered) {
+            runCall();
+            logoff();
+        }
+    }
+}
+
+void startUp(bool& portOpened) {
+    videoInit();
+    localMode = 0;
+    normalAttr = frameAttr = titleAttr = makeAttr(7, 0);
+    clearScreen();
+    setCursor(0);
+    putCentred(10, 1, 80, normalAttr, " Quayside - V2.30 ");
+    putCentred(15, 1, 80, normalAttr, "Initializing...");
+
+    hostFlags.abort = allocateTables();
+    std::memset(initString, 0, sizeof initString);
+    std::memset(hangupString, 0, sizeof hangupString);
+    std::memset(resetString, 0, sizeof resetString);
+    std::memset(homeDir, 0, sizeof homeDir);
+    std::memset(startDir, 0, sizeof startDir);
+    std::memset(currentDir, 0, sizeof currentDir);
+    std::memset(responseBuffer, 0, sizeof responseBuffer);
+
+    expertMode = 0;
+    chdirLevel = bootLevel = overwriteLevel = sysopLevel = 11;
+    viewLevel = 0;
+    userCount = 0;
+    accessCount = -1;
+
+    homeDrive = currentDrive();
+    if (!getCurrentDirectory(-1, homeDir, homeDirSize - 1) && !hostFlags.abort) {
+        copyField(errorText, "Boot-Up path too long\n");
+        hostFlags.abort = 1;
+    }
+    if (!hostFlags.abort) hostFlags.abort = readConfiguration(1);
+    if (debugMode) consoleReport("Debug ON\n");
+    if (hostFlags.abort) return;
+
+    const PortResources& resources = portResources[comPort - 1];
+    modemPort = serialOpen(resources.baseAddress, resources.vectorNumber);
+    if (modemPort == nullptr) {
+        std::snprintf(errorText, sizeof errorText, "Failed to open COM%d\n", comPort);
+        hostFlags.abort = 1;
+        return;
+    }
+    portOpened = true;
+    serialSetLine(modemPort, baudRate, 'N', 8, 1);
+    if (!resetAndInitialiseModem()) {
+        hostFlags.abort = 1;
+        return;
+    }
+    if (!enterStartDirectory()) {
+        hostFlags.abort = 1;
+        hostFlags.stop = 1;
+        return;
+    }
+    if (!debugMode) clearScreen();
+    waitingScreen();
+    std::memset(responseBuffer, 0, sizeof responseBuffer);
+}
+
+void exitHost(bool portOpened) {
+    if (portOpened) serialClose(modemPort);
+    modemPort = nullptr;
+    if (!debugMode) clearScreen();
+    lastAbortReport.clear();
+    if (hostFlags.abort) {
+        lastAbortReport = "\n\n\nQuayside Execution Aborted!\n\n";
+        lastAbortReport += errorText;
+        lastAbortReport += "\n\n";
+        consoleWrite(lastAbortReport.c_str());
+    }
+    selectDrive(homeDrive);
+    changeDirectory(homeDir);
+    setCursor(1);
+}
+
+}  // namespace
+
+const char* abortReport() {
+    return lastAbortReport.c_str();
+}
+
+int runHost() {
+    hostFlags = HostFlags{};
+    bool portOpened = false;
+    startUp(portOpened);
+    if (!hostFlags.abort) waitLoop();
+    exitHost(portOpened);
+    return hostFlags.abort ? 1 : 0;
+}

@@ -1,0 +1,13 @@
+// Inside the main loop: its four flags and the steps the call sequence shares with it.
+#pragma once
+
+struct HostFlags {
+    int abort = 0;     // a fatal error happened (or the last reload failed)
+    int stop = 0;      // the wait loop ends after this pass
+    int answered = 0;  // a call is to be run in this pass
+    int callDone = 0;  // the command loop ends
+};
+extern HostFlags hostFlags;
+
+// Welcome, logon, bulletin, notices and the command loop of one call.
+void runCall();

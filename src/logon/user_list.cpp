@@ -1,0 +1,30 @@
+// The V command: the configured users, for callers whose level reaches VIEW:.
+#include <cstring>
+
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "logon/logon.h"
+
+void userListCommand() {
+    if (userTable[currentUser]->level < viewLevel) {
+        newLines(3, 1);
+        sendToCaller("\tSorry! Insufficient security to view User list.");
+        newLines(2, 0);
+    } else {
+        newLines(3, 0);
+        sendToCaller("\t\tCurrent User list : ");
+        newLines(2, 0);
+        char entry[2 + sizeof UserEntry::firstName + 1 + sizeof UserEntry::lastName] = {};
+        for (int i = 0; i < userCount; ++i) {
+            std::strcpy(entry, "\t\t");
+            std::strcat(entry, userTable[i]->firstName);
+            std::strcat(entry, " ");
+            std::strcat(entry, userTable[i]->lastName);
+            sendToCaller(entry);
+            newLines(1, 0);
+            // From the 21st name on, ask before every name that follows.
+            if (i + 1 >= 21 && i + 1 < userCount && askContinue() == -1) break;
+        }
+    }
+    if (!expertMode) pressEnterToContinue(60000);
+}

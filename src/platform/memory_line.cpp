@@ -1,0 +1,38 @@
+// The tests' line: bytes move only when the far end's hook pumps it.
+#include "platform/memory_line.h"
+
+bool MemoryLine::start(LineDevice& lineDevice) {
+    if (failOpen) return false;
+    device = &lineDevice;
+    started = true;
+    return true;
+}
+
+void MemoryLine::setModemControl(bool dtrOn, bool rtsOn) {
+    if (dtr && !dtrOn) ++dtrDrops;
+    dtr = dtrOn;
+    rts = rtsOn;
+}
+
+void MemoryLine::stop() {
+    setModemControl(false, false);
+    device = nullptr;
+    started = false;
+}
+
+void MemoryLine::pump() {
+    if (device == nullptr) return;
+    uint8_t byte = 0;
+    while (device->takeByteToSend(byte))
+        sent.push_back(static_cast<char>(byte));
+    size_t moved = 0;
+    while (moved < waiting.size() && device->receiveRoom() > 0) {
+        device->receiveByte(static_cast<uint8_t>(waiting[moved++]));
+    }
+    waiting.erase(0, moved);
+}
+
+void MemoryLine::feed(const std::string& bytes) {
+    waiting += bytes;
+    pump();
+}

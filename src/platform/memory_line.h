@@ -1,0 +1,34 @@
+// The in-memory line of the tests: no thread, no sockets. The test plays the far end
+// (a modem, then a caller) from the virtual clock's idle hook: it reads what the host
+// sent and puts bytes into the receive ring, one virtual millisecond at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/line_backend.h"
+
+class MemoryLine : public LineBackend {
+  public:
+    bool start(LineDevice& device) override;
+    std::string failure() const override { return failOpen ? "refused by the test" : ""; }
+    void kick() override {}
+    void setSpeed(long bitsPerSecond) override { speed = bitsPerSecond; }
+    void setModemControl(bool dtrOn, bool rtsOn) override;
+    void stop() override;
+
+    // The far end's side, called from the test's hook.
+    void pump();                          // moves what the host queued into `sent`
+    void feed(const std::string& bytes);  // queued toward the host, as room allows
+
+    bool failOpen = false;
+    bool started = false;
+    long speed = 0;
+    bool dtr = false, rts = false;
+    int dtrDrops = 0;     // times DTR went from on to off
+    std::string sent;     // everything the host sent, in order
+    std::string waiting;  // fed but not yet in the receive ring
+
+  private:
+    LineDevice* device = nullptr;
+};

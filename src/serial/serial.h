@@ -1,0 +1,73 @@
+// The serial line and the modem: the port with its two rings, and the modem dialogue
+// (commands, response lines, the escape, the hang-up) over it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/line_backend.h"
+
+constexpr int ringSize = 1024;  // one slot always stays free: 1023 bytes usable
+
+// The open port. The backend's thread stands in for the UART's interrupt handler: it
+// fills rxRing and empties txRing; each position has one writer, so no lock is needed.
+struct SerialPort final : LineDevice {
+    uint16_t baseAddress = 0;
+    uint16_t picMask = 0;
+    uint16_t vectorNumber = 0;
+    uint8_t rxRing[ringSize] = {};
+    std::atomic<uint16_t> rxHead{0};  // slot last written by the line
+    std::atomic<uint16_t> rxTail{0};  // slot last taken by serialGet
+    uint8_t txRing[ringSize] = {};
+    std::atomic<uint16_t> txHead{0};  // slot last written by serialPut
+    std::atomic<uint16_t> txTail{0};  // slot last sent by the line
+    // The transmit interrupt: off after serialSetLine and whenever the ring ran empty;
+    // serialPut switches it on.
+    std::atomic<bool> transmitEnabled{false};
+    uint8_t modemControl = 0;
+    std::unique_ptr<LineBackend> backend;
+
+    int receiveRoom() const override;
+    void receiveByte(uint8_t byte) override;
+    bool takeByteToSend(uint8_t& byte) override;
+    bool sendQueueEmpty() const override;
+};
+
+// Modem control register bits.
+constexpr uint8_t modemControlDtr = 0x01;
+constexpr uint8_t modemControlRts = 0x02;
+constexpr uint8_t modemControlOut2 = 0x08;
+
+extern SerialPort* modemPort;
+
+// The port of a UART base address (0x3F8 COM1, 0x2F8 COM2, 0x3E8 COM3, 0x2E8 COM4);
+// nullptr when its backend cannot be opened.
+SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber);
+void serialSetLine(SerialPort* port, long baud, char parity, int dataBits, int stopBits);
+int serialPut(uint8_t byte, SerialPort* port);  // 0, or -1 when the ring is full
+int serialGet(SerialPort* port);                // 0..255, or -1 when the ring is empty
+void serialWaitSent(SerialPort* port);
+void serialWriteModemControl(SerialPort* port, uint8_t value);
+void serialClose(SerialPort* port);
+// COM port number (1..4) of a base address, 0 for none.
+int comNumberOf(uint16_t baseAddress);
+
+// ---- Modem dialogue ----
+
+constexpr int responseBufferSize = 1024;
+// The last modem response line; during a call the caller's command line.
+extern char responseBuffer[responseBufferSize];
+
+void modemSendString(const char* text, int32_t timeoutMs);
+int modemPutRetry(uint8_t byte, SerialPort* port, int32_t timeoutMs);
+void modemSendSlow(const char* text);
+void modemReadResponse(int32_t timeoutMs);
+int modemGetByte(int32_t timeoutMs);
+void drainInput(SerialPort* port);
+int linkPutByte(uint8_t byte);
+void modemEscape();
+void hangUp(SerialPort* port);
+
+// Tests: close any open port and forget the dialogue's state.
+void serialReset();

@@ -1,0 +1,132 @@
+// The serial port: two rings between the host and the line's backend.
+//
+// The host puts and takes bytes without ever waiting on the line; the backend's thread
+// (the interrupt handler's stand-in) serves the other end of each ring.
+#include <cstdio>
+#include <new>
+
+#include "platform/com_ports.h"
+#include "platform/idle.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+
+SerialPort* modemPort = nullptr;
+
+namespace {
+uint16_t nextSlot(uint16_t slot) {
+    return static_cast<uint16_t>((slot + 1) % ringSize);
+}
+
+struct PortAddress {
+    uint16_t baseAddress;
+    int com;
+};
+constexpr PortAddress portAddresses[] = {{0x3F8, 1}, {0x2F8, 2}, {0x3E8, 3}, {0x2E8, 4}};
+
+void applyModemControl(SerialPort* port) {
+    port->backend->setModemControl((port->modemControl & modemControlDtr) != 0,
+                                   (port->modemControl & modemControlRts) != 0);
+}
+}  // namespace
+
+int SerialPort::receiveRoom() const {
+    int used = (rxHead.load() - rxTail.load() + ringSize) % ringSize;
+    return ringSize - 1 - used;
+}
+
+void SerialPort::receiveByte(uint8_t byte) {
+    uint16_t next = nextSlot(rxHead.load(std::memory_order_relaxed));
+    if (next == rxTail.load(std::memory_order_acquire)) return;  // full: the byte is lost
+    rxRing[next] = byte;
+    rxHead.store(next, std::memory_order_release);
+}
+
+bool SerialPort::takeByteToSend(uint8_t& byte) {
+    if (!transmitEnabled.load()) return false;
+    uint16_t tail = txTail.load(std::memory_order_relaxed);
+    if (tail == txHead.load()) {
+        // Ran empty: transmit interrupt off, unless serialPut queued a byte meanwhile.
+        transmitEnabled.store(false);
+        if (txTail.load() == txHead.load()) return false;
+        transmitEnabled.store(true);
+    }
+    uint16_t next = nextSlot(tail);
+    byte = txRing[next];
+    txTail.store(next, std::memory_order_release);
+    return true;
+}
+
+bool SerialPort::sendQueueEmpty() const {
+    return txTail.load() == txHead.load();
+}
+
+int comNumberOf(uint16_t baseAddress) {
+    for (const PortAddress& address : portAddresses) {
+        if (address.baseAddress == baseAddress) return address.com;
+    }
+    return 0;
+}
+
+SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber) {
+    int com = comNumberOf(baseAddress);
+    std::unique_ptr<LineBackend> backend = comMakeBackend(com);
+    if (!backend) return nullptr;
+    auto* port = new (std::nothrow) SerialPort;
+    if (port == nullptr) return nullptr;
+    port->baseAddress = baseAddress;
+    port->vectorNumber = vectorNumber;
+    port->picMask = static_cast<uint16_t>(1u << (vectorNumber % 8));
+    port->backend = std::move(backend);
+    if (!port->backend->start(*port)) {
+        consoleReport("COM%d: %s\n", com, port->backend->failure().c_str());
+        delete port;
+        return nullptr;
+    }
+    return port;
+}
+
+void serialSetLine(SerialPort* port, long baud, char, int, int) {
+    // The line is always 8 data bits, no parity, 1 stop bit; only the speed changes.
+    port->transmitEnabled.store(false);
+    port->backend->setSpeed(baud);
+    port->modemControl = modemControlDtr | modemControlRts | modemControlOut2;
+    applyModemControl(port);
+}
+
+int serialPut(uint8_t byte, SerialPort* port) {
+    uint16_t next = nextSlot(port->txHead.load(std::memory_order_relaxed));
+    if (next == port->txTail.load(std::memory_order_acquire)) return -1;
+    port->txRing[next] = byte;
+    port->txHead.store(next);  // ordered before the transmit flag test below
+    if (!port->transmitEnabled.load()) port->transmitEnabled.store(true);
+    port->backend->kick();
+    return 0;
+}
+
+int serialGet(SerialPort* port) {
+    uint16_t tail = port->rxTail.load(std::memory_order_relaxed);
+    if (tail == port->rxHead.load(std::memory_order_acquire)) return -1;
+    uint16_t next = nextSlot(tail);
+    uint8_t byte = port->rxRing[next];
+    port->rxTail.store(next, std::memory_order_release);
+    // The backend reads from the world only while there is room: tell it there is.
+    port->backend->kick();
+    return byte;
+}
+
+void serialWaitSent(SerialPort* port) {
+    while (!port->sendQueueEmpty())
+        idle();
+}
+
+void serialWriteModemControl(SerialPort* port, uint8_t value) {
+    port->modemControl = value;
+    applyModemControl(port);
+}
+
+void serialClose(SerialPort* port) {
+    if (port == nullptr) return;
+    port->modemControl = 0;
+    port->backend->stop();  // drops DTR and RTS: a modem that follows DTR hangs up
+    delete port;
+}

@@ -1,0 +1,143 @@
+// The whole-host test fixture: scratch directory, virtual clock, scripted far end.
+#include "support/host_fixture.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/com_ports.h"
+#include "platform/drives.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+
+const char standardConfig[] =
+    "# test configuration\r\n"
+    "PORT:1\r\n"
+    "BAUD:2400\r\n"
+    "RINGBACK:N\r\n"
+    "INIT:ATE0V1\r\n"
+    "START:C:\\FILES\r\n"
+    "BOOT:10\r\n"
+    "USER:Mary Jones secret 10\r\n"
+    "USER:Bob Smith pw 2\r\n";
+
+namespace {
+// Lends the fixture's line to the serial port, which deletes its backend when it closes.
+class BorrowedLine : public LineBackend {
+  public:
+    explicit BorrowedLine(MemoryLine* target) : target(target) {}
+    bool start(LineDevice& device) override { return target->start(device); }
+    std::string failure() const override { return target->failure(); }
+    void kick() override { target->kick(); }
+    void setSpeed(long bitsPerSecond) override { target->setSpeed(bitsPerSecond); }
+    void setModemControl(bool dtr, bool rts) override { target->setModemControl(dtr, rts); }
+    void stop() override { target->stop(); }
+
+  private:
+    MemoryLine* target;
+};
+
+// 1 March 2021, 12:00:00 UTC: an ordinary moment for the virtual clock.
+constexpr int64_t virtualStartSeconds = 1614600000;
+
+int removeEntry(const char* path, const struct stat*, int, FTW*) {
+    return std::remove(path);
+}
+}  // namespace
+
+void HostRun::SetUp() {
+    char pattern[] = "/tmp/quayside-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    ASSERT_EQ(mkdir((directory + "/FILES").c_str(), 0755), 0);
+    useVirtualClock(virtualStartSeconds, 0);
+    hostReset();
+    serialReset();
+    consoleReset();
+    keyboardReset();
+    drivesReset();
+    comReset();
+    ASSERT_TRUE(drivesMap('C', directory));
+    selectDrive(2);
+    line = &ownedLine;
+    modem = std::make_unique<ScriptedModem>(line);
+    for (int com = 1; com <= 4; ++com) {
+        comSetFactory(com, [this]() -> std::unique_ptr<LineBackend> {
+            ownedLine.failOpen = failOpen;
+            return std::make_unique<BorrowedLine>(&ownedLine);
+        });
+    }
+    writeFile("QUAYSIDE.CFG", standardConfig);
+}
+
+void HostRun::TearDown() {
+    idleSetHook(nullptr);
+    serialReset();
+    hostReset();
+    useRealClock();
+    nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void HostRun::writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(directory + "/" + name, std::ios::binary);
+    out << bytes;
+}
+
+std::string HostRun::readFile(const std::string& name) {
+    std::ifstream in(directory + "/" + name, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void HostRun::keyAt(int64_t atMs, const std::string& codes) {
+    keys.push_back({atMs, codes});
+}
+
+int64_t HostRun::elapsedMs() const {
+    return clockMillis(now()) - startMs;
+}
+
+std::string HostRun::screenRow(int row) {
+    char text[81];
+    screenRowText(row, text);
+    std::string shown(text);
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    return shown;
+}
+
+int HostRun::run(int64_t limitMs) {
+    startMs = clockMillis(now());
+    bool overran = false;
+    idleSetHook([this, limitMs, &overran]() {
+        int64_t elapsed = elapsedMs();
+        modem->tick(elapsed);
+        for (auto& key : keys) {
+            if (!key.keys.empty() && elapsed >= key.atMs) {
+                keyboardInject(key.keys);
+                key.keys.clear();
+            }
+        }
+        if (elapsed > limitMs && !overran) {
+            overran = true;
+            requestStop();
+        }
+    });
+    ::testing::internal::CaptureStdout();
+    int status = runHost();
+    report = ::testing::internal::GetCapturedStdout();
+    idleSetHook(nullptr);
+    EXPECT_FALSE(overran) << "the host was still running after " << limitMs << " ms";
+    return status;
+}

@@ -1,0 +1,63 @@
+// The far end of the tests' line: a Hayes modem and, once a call is up, its caller.
+//
+// It runs from the virtual clock's idle hook, one millisecond at a time. In command mode
+// it collects the host's command lines and answers them ("OK" unless told otherwise;
+// ATA connects with connectText). Online, everything the host sends is what the caller
+// receives, and "+++" between a second of quiet on each side returns it to command mode.
+// DTR dropped ends the call. The caller follows a script of steps, each waiting for a
+// text to arrive (or a time to pass) and then typing or acting.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_line.h"
+
+class ScriptedModem {
+  public:
+    explicit ScriptedModem(MemoryLine* line) : line(line) {}
+
+    // ---- The modem ----
+    std::map<std::string, std::string> replies;  // command -> response ("" = silent)
+    std::string connectText = "CONNECT 2400";
+    bool online = false;
+    std::vector<std::string> commands;  // every command line the host sent, without CR
+    std::string callerReceived;         // every byte the host sent while online
+    int escapes = 0;                    // times "+++" returned the modem to command mode
+
+    // ---- The script ----
+    struct Step {
+        std::string waitFor;           // text the caller must have received since the last step
+        int64_t afterMs = 0;           // then this much time must pass
+        std::string feed;              // bytes that arrive at the host (a modem line or typing)
+        std::function<void()> action;  // or anything else (a key at the console...)
+    };
+    std::vector<Step> steps;
+    void ring() { step("", 0, "\r\nRING\r\n"); }
+    void step(const std::string& waitFor, int64_t afterMs, const std::string& feed,
+              std::function<void()> action = nullptr);
+    bool scriptDone() const { return nextStep >= steps.size(); }
+
+    // Called from the idle hook.
+    void tick(int64_t nowMs);
+
+  private:
+    void hostSent(char byte, int64_t nowMs);
+    void commandLine(const std::string& command);
+    void respond(const std::string& text);
+    void runScript(int64_t nowMs);
+
+    MemoryLine* line;
+    size_t sentSeen = 0;
+    std::string commandBuffer;
+    int64_t lastHostByteMs = 0;
+    int64_t beforeEscapeMs = 0;
+    int plusCount = 0;
+    bool wasDtr = true;
+    size_t nextStep = 0;
+    size_t matchedUpTo = 0;  // callerReceived already consumed by earlier waits
+    int64_t conditionMetAt = -1;
+};

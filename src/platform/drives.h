@@ -9,6 +9,12 @@
 
 #include <string>
 
+// The longest paths the old system allowed, in the old form with drive, colon and root:
+// any path (a typed one, or one resolved against a current directory) and a directory
+// that is made current (so that it always fits a 64-byte field with its terminator).
+constexpr int maxPathLength = 79;
+constexpr int maxDirectoryLength = 63;
+
 // Drive numbers: 0 = A, 1 = B, 2 = C ...
 bool drivesMap(char letter, const std::string& hostDirectory);  // false: not a directory
 void drivesReset();                                             // tests: no drives, none current

@@ -44,6 +44,11 @@ int scriptedPutByte(uint8_t byte) {
 int scriptedGetByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
     LineEvent event{-1, false};
+    // A poll without waiting finds only bytes already there; it uses up no silence.
+    if (timeoutMs == 0 &&
+        (scriptedLine.incoming.empty() || scriptedLine.incoming.front().byte == -1)) {
+        return -1;
+    }
     if (!scriptedLine.incoming.empty()) {
         event = scriptedLine.incoming.front();
         scriptedLine.incoming.pop_front();

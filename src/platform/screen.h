@@ -57,3 +57,5 @@ bool consoleCursorShown();
 void consoleReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Tests: clear everything back to the state at start-up.
 void screenReset();
+// A bell was rung since the last call (the painter sends it to the terminal).
+bool screenTakeBell();

@@ -6,6 +6,8 @@
 // Starts painting on standard output if it is a terminal and headless is false.
 // Returns true when painting.
 bool screenStartPainter(bool headless);
+// Tests: paints on the given descriptor (a pty or a pipe), whatever it is.
+bool screenStartPainterOn(int fd);
 bool screenPainting();
 // Writes what changed since the last refresh (called from idle and before long waits).
 void screenRefresh();

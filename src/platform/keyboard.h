@@ -10,6 +10,8 @@
 // Raw mode on a terminal standard input; restored by keyboardStop() and on every way out.
 void keyboardStart();
 void keyboardStop();
+// The keyboard holds the terminal in raw mode now.
+bool keyboardRaw();
 // A key is waiting (does not block).
 bool keyWaiting();
 // The next key code, waiting (through idle) until there is one.

@@ -1,0 +1,159 @@
+// The command shell: its window, PROMPT for the child and back in capitals afterwards, and
+// the real child shell run from $SHELL (including one that cannot be started).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+std::string settingSeen;
+std::string promptSeen;
+std::string rowOneSeen;
+int depthSeen = -2;
+
+int recordingShell(const char* setting) {
+    settingSeen = setting;
+    const char* prompt = std::getenv("PROMPT");
+    promptSeen = prompt != nullptr ? prompt : "(unset)";
+    char text[81];
+    screenRowText(1, text);
+    rowOneSeen = text;
+    depthSeen = windowDepth;
+    return 0;
+}
+
+// Keeps the test program's own PROMPT and SHELL as they were.
+class DosShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        consoleReset();
+        for (const char* name : {"PROMPT", "SHELL"}) {
+            const char* value = std::getenv(name);
+            saved[name == std::string("SHELL")] =
+                value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        }
+    }
+    void TearDown() override {
+        const char* names[2] = {"PROMPT", "SHELL"};
+        for (int i = 0; i < 2; ++i) {
+            if (saved[i]) {
+                setenv(names[i], saved[i]->c_str(), 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+        consoleReset();
+    }
+    std::optional<std::string> saved[2];
+};
+
+TEST_F(DosShellTest, PromptForTheShellAndBackInCapitalsAfterwards) {
+    struct Case {
+        const char* before;  // null: not set
+        const char* after;
+    };
+    const Case cases[] = {
+        {"$p$g", "$P$G"},
+        {nullptr, ""},
+        {"", ""},
+        {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRST"},
+        {"[$p] ready", "[$P] READY"},
+    };
+    setShellRunner(recordingShell);
+    for (const Case& c : cases) {
+        if (c.before != nullptr) {
+            setenv("PROMPT", c.before, 1);
+        } else {
+            unsetenv("PROMPT");
+        }
+        dosShell();
+        EXPECT_EQ(settingSeen, "PROMPT=$P$$");
+        EXPECT_EQ(promptSeen, "$P$$");
+        const char* after = std::getenv("PROMPT");
+        ASSERT_NE(after, nullptr) << (c.before ? c.before : "(unset)");
+        EXPECT_STREQ(after, c.after);
+    }
+}
+
+TEST_F(DosShellTest, BlankFullScreenWindowWhileTheShellRunsAndTheScreenAfterwards) {
+    setShellRunner(recordingShell);
+    putText(1, 1, 0x1E, "waiting for a call");
+    putText(25, 60, 0x4F, "status");
+    consoleGotoXY(12, 7);
+    consoleTextAttr(0x1E);
+    Cell before[screenRows * screenColumns];
+    std::memcpy(before, videoMemory(), sizeof before);
+
+    dosShell();
+    EXPECT_EQ(depthSeen, 0);
+    EXPECT_EQ(rowOneSeen, "Type EXIT to return to program . . ." + std::string(44, ' '));
+
+    EXPECT_EQ(0, std::memcmp(before, videoMemory(), sizeof before));
+    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(consoleWhereX(), 12);
+    EXPECT_EQ(consoleWhereY(), 7);
+}
+
+TEST_F(DosShellTest, TheBlankWindowHidesEverythingBeneath) {
+    setShellRunner([](const char*) {
+        for (int row = 2; row <= screenRows; ++row) {
+            for (int column = 1; column <= screenColumns; ++column) {
+                Cell cell = screenCell(row, column);
+                if (cell.character != ' ' || cell.attribute != 0x07) return ++depthSeen;
+            }
+        }
+        return 0;
+    });
+    depthSeen = 0;
+    fillArea(1, 1, 25, 80, 0x4F, 0xB1);
+    dosShell();
+    EXPECT_EQ(depthSeen, 0);  // every cell below row 1 was a blank in light grey on black
+}
+
+TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
+    char directory[] = "/tmp/quayside-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string script = std::string(directory) + "/shell.sh";
+    std::string seen = std::string(directory) + "/prompt.txt";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s' \"$PROMPT\" > '" << seen << "'\n";
+    }
+    chmod(script.c_str(), 0700);
+    setenv("SHELL", script.c_str(), 1);
+    setenv("PROMPT", "$n$g", 1);
+
+    dosShell();
+    std::ifstream in(seen);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "$P$$");
+    EXPECT_STREQ(std::getenv("PROMPT"), "$N$G");
+    EXPECT_EQ(windowDepth, -1);
+
+    unlink(seen.c_str());
+    unlink(script.c_str());
+    rmdir(directory);
+}
+
+TEST_F(DosShellTest, ShellThatCannotBeStartedReturnsAtOnce) {
+    setenv("SHELL", "/nonexistent/quayside-shell", 1);
+    putText(3, 3, 0x07, "kept");
+    auto start = std::chrono::steady_clock::now();
+    dosShell();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    EXPECT_EQ(screenCell(3, 3).character, 'k');
+    EXPECT_EQ(screenCell(1, 1).character, ' ');
+    EXPECT_EQ(windowDepth, -1);
+}
+}  // namespace

@@ -1,0 +1,238 @@
+// The painter on a pty: the first full frame, frame diffs that rewrite only changed cells,
+// CP437 drawn as UTF-8, and the terminal restored on stop and on a fatal signal. The
+// keyboard on a pty: raw mode, keys decoded, and cooked mode back after a fatal signal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "console/console.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_frame.h"
+#include "platform/terminal_painter.h"
+
+namespace {
+constexpr char leaveSequence[] = "\033[0m\033[0 q\033[?7h\033[?25h\033[?1049l";
+
+// Everything the far side has written until it stays quiet for a moment.
+std::string drain(int fd, int quietMs = 100) {
+    std::string got;
+    for (;;) {
+        pollfd in = {fd, POLLIN, 0};
+        if (poll(&in, 1, quietMs) <= 0) return got;
+        char bytes[4096];
+        ssize_t count = read(fd, bytes, sizeof bytes);
+        if (count <= 0) return got;
+        got.append(bytes, static_cast<size_t>(count));
+    }
+}
+
+struct Pty {
+    int master = -1, slave = -1;
+    Pty() {
+        termios raw{};
+        cfmakeraw(&raw);
+        winsize size{25, 80, 0, 0};
+        if (openpty(&master, &slave, nullptr, &raw, &size) != 0) master = slave = -1;
+    }
+    ~Pty() {
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+};
+
+class PainterTest : public ::testing::Test {
+  protected:
+    void SetUp() override { consoleReset(); }
+    void TearDown() override {
+        screenStopPainter();
+        consoleReset();
+    }
+};
+
+std::string utf8(uint8_t code) {
+    char out[4];
+    return std::string(out, cp437ToUtf8(code, out));
+}
+
+TEST(Cp437, GlyphsAsUtf8) {
+    struct Case {
+        uint8_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x00, " "},      {0x01, "\u263A"}, {'A', "A"},       {0x7F, "\u2302"}, {0x80, "\u00C7"},
+        {0xB0, "\u2591"}, {0xB3, "\u2502"}, {0xC9, "\u2554"}, {0xCD, "\u2550"}, {0xDB, "\u2588"},
+        {0xE1, "\u00DF"}, {0xF9, "\u2219"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8(c.code), c.text) << int(c.code);
+}
+
+TEST(TerminalFrame, OnlyChangedCellsAreWritten) {
+    TerminalFrame shown{};
+    for (Cell& cell : shown.cells)
+        cell = {' ', 0x07};
+    shown.cursorShown = true;
+    shown.cursorRow = shown.cursorColumn = 1;
+    TerminalFrame next = shown;
+    std::string out;
+    terminalFrameDiff(shown, next, false, out);
+    EXPECT_EQ(out, "");
+
+    // A run of two changed cells needs one move; a cell elsewhere needs another, and the
+    // colour is switched only when it changes.
+    next.cells[4 * 80 + 9] = {'H', 0x1E};
+    next.cells[4 * 80 + 10] = {0xC9, 0x1E};
+    next.cells[24 * 80 + 79] = {'!', 0xCF};
+    next.cursorRow = 5;
+    next.cursorColumn = 12;
+    terminalFrameDiff(shown, next, false, out);
+    EXPECT_EQ(out,
+              "\033[?25l"
+              "\033[5;10H\033[0;93;44mH\u2554"
+              "\033[25;80H\033[0;97;101m!"
+              "\033[5;12H\033[?25h");
+
+    // Only the cursor changes: it is moved or hidden, no cells.
+    shown = next;
+    next.cursorColumn = 13;
+    out.clear();
+    terminalFrameDiff(shown, next, false, out);
+    EXPECT_EQ(out, "\033[5;13H\033[?25h");
+    next.cursorShown = false;
+    out.clear();
+    terminalFrameDiff(shown, next, false, out);
+    EXPECT_EQ(out, "\033[?25l");
+}
+
+TEST(TerminalFrame, PcColoursAsSgr) {
+    EXPECT_EQ(terminalAttributeSgr(0x07), "\033[0;37;40m");
+    EXPECT_EQ(terminalAttributeSgr(0x1F), "\033[0;97;44m");
+    EXPECT_EQ(terminalAttributeSgr(0x4E), "\033[0;93;41m");
+    EXPECT_EQ(terminalAttributeSgr(0x83), "\033[0;36;100m");
+    EXPECT_EQ(terminalAttributeSgr(0x68), "\033[0;90;43m");
+}
+
+TEST_F(PainterTest, PaintsTheScreenThenOnlyWhatChangedAndRestoresOnStop) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    putText(1, 1, 0x07, "Quayside");
+    ASSERT_TRUE(screenStartPainterOn(pty.slave));
+    EXPECT_TRUE(screenPainting());
+    std::string first = drain(pty.master);
+    EXPECT_EQ(first.rfind("\033[?1049h", 0), 0u);  // the alternate screen first
+    EXPECT_NE(first.find("Quayside"), std::string::npos);
+    EXPECT_NE(first.find("\033[25;1H"), std::string::npos);  // down to the last row
+
+    consoleGotoXY(3, 2);
+    consoleWrite("ok");
+    putCell(10, 40, 0x4F, 0xB1);
+    screenRefresh();
+    EXPECT_EQ(drain(pty.master),
+              "\033[?25l\033[2;3H\033[0;37;40mok\033[10;40H\033[0;97;41m\u2592"
+              "\033[2;5H\033[?25h");
+    screenRefresh();
+    EXPECT_EQ(drain(pty.master, 50), "");  // nothing changed, nothing written
+
+    consoleWrite("\a");
+    screenRefresh();
+    EXPECT_EQ(drain(pty.master), "\a");
+
+    screenStopPainter();
+    EXPECT_FALSE(screenPainting());
+    EXPECT_EQ(drain(pty.master), leaveSequence);
+}
+
+TEST_F(PainterTest, SuspendHandsTheTerminalBackAndResumeRepaintsEverything) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    ASSERT_TRUE(screenStartPainterOn(pty.slave));
+    drain(pty.master);
+    screenSuspend();
+    EXPECT_EQ(drain(pty.master), leaveSequence);
+    putText(4, 4, 0x07, "while away");
+    screenRefresh();
+    EXPECT_EQ(drain(pty.master, 50), "");  // the shell has the terminal
+    screenResume();
+    std::string again = drain(pty.master);
+    EXPECT_EQ(again.rfind("\033[?1049h", 0), 0u);
+    EXPECT_NE(again.find("while away"), std::string::npos);
+    EXPECT_NE(again.find("\033[1;1H"), std::string::npos);
+}
+
+TEST_F(PainterTest, FatalSignalRestoresTheTerminalAndStillEndsTheHost) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    pid_t child = fork();
+    if (child == 0) {
+        screenStartPainterOn(pty.slave);
+        raise(SIGTERM);
+        _exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    std::string got = drain(pty.master);
+    ASSERT_GE(got.size(), sizeof leaveSequence - 1);
+    EXPECT_EQ(got.substr(got.size() - (sizeof leaveSequence - 1)), leaveSequence);
+}
+
+TEST_F(PainterTest, KeyboardRawOnThePtyDecodesKeysAndIsRestoredOnASignal) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    termios cooked{};
+    tcgetattr(pty.slave, &cooked);
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(pty.slave, TCSANOW, &cooked);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pty.slave, STDIN_FILENO);
+        keyboardStart();
+        char ready = keyboardRaw() ? 'R' : 'N';
+        (void)!write(report[1], &ready, 1);
+        char codes[3];
+        for (char& code : codes)
+            code = static_cast<char>(readKey());
+        (void)!write(report[1], codes, 3);
+        raise(SIGTERM);
+        _exit(0);
+    }
+    close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(read(report[0], &ready, 1), 1);
+    EXPECT_EQ(ready, 'R');
+    termios during{};
+    tcgetattr(pty.slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+    ASSERT_EQ(write(pty.master, "x\033[A", 4), 4);
+    char codes[3] = {};
+    ssize_t got = 0;
+    while (got < 3) {
+        ssize_t count = read(report[0], codes + got, 3 - got);
+        if (count <= 0) break;
+        got += count;
+    }
+    EXPECT_EQ(std::string(codes, 3), std::string("x\0\x48", 3));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+    close(report[0]);
+}
+}  // namespace

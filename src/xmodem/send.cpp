@@ -195,6 +195,7 @@ int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn get
     if (waitSent != nullptr) waitSent();
     // EOT until it is acknowledged; a receiver may NAK it first to be sure of it.
     for (;;) {
+        dropStaleReplies(getByte);  // an ACK left over from the last block is not the EOT's
         if (putByte(ctlEot) != 0) return reportResult(resultNotOnline, &context);
         int errorFlag = 0;
         int byte = getByte(60000, &errorFlag);

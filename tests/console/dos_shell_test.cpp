@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,15 @@ std::string settingSeen;
 std::string promptSeen;
 std::string rowOneSeen;
 int depthSeen = -2;
+
+// Writes an executable shell script into a fresh directory; removed by the test.
+std::string writeScript(char* directory, const std::string& body) {
+    if (mkdtemp(directory) == nullptr) return "";
+    std::string script = std::string(directory) + "/shell.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << body;
+    chmod(script.c_str(), 0700);
+    return script;
+}
 
 int recordingShell(const char* setting) {
     settingSeen = setting;
@@ -103,32 +113,32 @@ TEST_F(DosShellTest, BlankFullScreenWindowWhileTheShellRunsAndTheScreenAfterward
     EXPECT_EQ(consoleWhereY(), 7);
 }
 
+int cellsShowingThrough = 0;
+
 TEST_F(DosShellTest, TheBlankWindowHidesEverythingBeneath) {
     setShellRunner([](const char*) {
         for (int row = 2; row <= screenRows; ++row) {
             for (int column = 1; column <= screenColumns; ++column) {
                 Cell cell = screenCell(row, column);
-                if (cell.character != ' ' || cell.attribute != 0x07) return ++depthSeen;
+                if (cell.character != ' ' || cell.attribute != 0x07) ++cellsShowingThrough;
             }
         }
         return 0;
     });
-    depthSeen = 0;
+    cellsShowingThrough = 0;
     fillArea(1, 1, 25, 80, 0x4F, 0xB1);
     dosShell();
-    EXPECT_EQ(depthSeen, 0);  // every cell below row 1 was a blank in light grey on black
+    EXPECT_EQ(cellsShowingThrough, 0);  // below row 1 only blanks in light grey on black
+    EXPECT_EQ(screenCell(25, 80).character, 0xB1);
 }
 
 TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
     char directory[] = "/tmp/quayside-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string script = std::string(directory) + "/shell.sh";
-    std::string seen = std::string(directory) + "/prompt.txt";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s' \"$PROMPT\" > '" << seen << "'\n";
-    }
-    chmod(script.c_str(), 0700);
+    std::string seen = "/prompt.txt";
+    std::string script =
+        writeScript(directory, "printf '%s' \"$PROMPT\" > \"$(dirname $0)/prompt.txt\"\n");
+    ASSERT_FALSE(script.empty());
+    seen = directory + seen;
     setenv("SHELL", script.c_str(), 1);
     setenv("PROMPT", "$n$g", 1);
 
@@ -141,6 +151,21 @@ TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
     EXPECT_EQ(windowDepth, -1);
 
     unlink(seen.c_str());
+    unlink(script.c_str());
+    rmdir(directory);
+}
+
+TEST_F(DosShellTest, InterruptKeysDuringTheShellDoNotEndTheHost) {
+    // The interrupt and quit keys reach the whole foreground group, the host included.
+    char directory[] = "/tmp/quayside-shell-XXXXXX";
+    std::string script = writeScript(directory, "kill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\n");
+    ASSERT_FALSE(script.empty());
+    setenv("SHELL", script.c_str(), 1);
+    dosShell();
+    EXPECT_EQ(windowDepth, -1);  // still here
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    EXPECT_EQ(interrupt.sa_handler, SIG_DFL);  // and the host's own handling is back
     unlink(script.c_str());
     rmdir(directory);
 }

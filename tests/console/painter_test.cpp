@@ -1,6 +1,7 @@
 // The painter on a pty: the first full frame, frame diffs that rewrite only changed cells,
 // CP437 drawn as UTF-8, and the terminal restored on stop and on a fatal signal. The
 // keyboard on a pty: raw mode, keys decoded, and cooked mode back after a fatal signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -234,5 +235,21 @@ TEST_F(PainterTest, KeyboardRawOnThePtyDecodesKeysAndIsRestoredOnASignal) {
     tcgetattr(pty.slave, &after);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
     close(report[0]);
+}
+TEST(Keyboard, StandardInputThatIsNoTerminalNeverHasAKey) {
+    keyboardReset();
+    int savedInput = dup(STDIN_FILENO);
+    int devNull = open("/dev/null", O_RDONLY);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDIN_FILENO);
+    close(devNull);
+    keyboardStart();
+    EXPECT_FALSE(keyboardRaw());
+    EXPECT_FALSE(keyWaiting());  // end of file is never read as keys
+    keyboardInject("k");
+    EXPECT_EQ(readKey(), 'k');
+    keyboardStop();
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
 }
 }  // namespace

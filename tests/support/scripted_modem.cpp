@@ -3,7 +3,13 @@
 
 void ScriptedModem::step(const std::string& waitFor, int64_t afterMs, const std::string& feed,
                          std::function<void()> action) {
-    steps.push_back(Step{waitFor, afterMs, feed, std::move(action)});
+    steps.push_back(Step{waitFor, afterMs, feed, std::move(action), ""});
+}
+
+void ScriptedModem::afterCommand(const std::string& command, int64_t afterMs,
+                                 const std::string& feed, std::function<void()> action) {
+    Step next{"", afterMs, feed, std::move(action), command};
+    steps.push_back(std::move(next));
 }
 
 void ScriptedModem::respond(const std::string& text) {
@@ -48,6 +54,13 @@ void ScriptedModem::runScript(int64_t nowMs) {
     while (nextStep < steps.size()) {
         Step& current = steps[nextStep];
         if (conditionMetAt < 0) {
+            if (!current.command.empty()) {
+                size_t i = commandsSeen;
+                while (i < commands.size() && commands[i] != current.command)
+                    ++i;
+                if (i == commands.size()) return;
+                commandsSeen = i + 1;
+            }
             if (!current.waitFor.empty()) {
                 size_t found = callerReceived.find(current.waitFor, matchedUpTo);
                 if (found == std::string::npos) return;

@@ -34,11 +34,16 @@ class ScriptedModem {
         int64_t afterMs = 0;           // then this much time must pass
         std::string feed;              // bytes that arrive at the host (a modem line or typing)
         std::function<void()> action;  // or anything else (a key at the console...)
+        std::string command;           // or a modem command the host must have sent
     };
     std::vector<Step> steps;
-    void ring() { step("", 0, "\r\nRING\r\n"); }
+    // A ring two seconds after the step before it (or the start).
+    void ring() { step("", 2000, "\r\nRING\r\n"); }
     void step(const std::string& waitFor, int64_t afterMs, const std::string& feed,
               std::function<void()> action = nullptr);
+    // Waits until the host has sent this modem command (after the steps before it).
+    void afterCommand(const std::string& command, int64_t afterMs, const std::string& feed,
+                      std::function<void()> action = nullptr);
     bool scriptDone() const { return nextStep >= steps.size(); }
 
     // Called from the idle hook.
@@ -58,6 +63,7 @@ class ScriptedModem {
     int plusCount = 0;
     bool wasDtr = true;
     size_t nextStep = 0;
-    size_t matchedUpTo = 0;  // callerReceived already consumed by earlier waits
+    size_t matchedUpTo = 0;   // callerReceived already consumed by earlier waits
+    size_t commandsSeen = 0;  // commands already consumed by earlier waits
     int64_t conditionMetAt = -1;
 };

@@ -80,7 +80,7 @@ bool TcpModemBackend::start(LineDevice& device) {
     const bool bound = bind(listenFd_, found->ai_addr, found->ai_addrlen) == 0;
     const int bindError = errno;
     freeaddrinfo(found);
-    if (!bound || listen(listenFd_, 8) != 0) {
+    if (!bound || listen(listenFd_, SOMAXCONN) != 0) {
         setFailure(osFailure(bound ? "listen" : "bind", where, bound ? errno : bindError));
         close(listenFd_);
         listenFd_ = -1;

@@ -123,6 +123,7 @@ int HostRun::run(int64_t limitMs) {
     idleSetHook([this, limitMs, &overran]() {
         int64_t elapsed = elapsedMs();
         modem->tick(elapsed);
+        if (watcher) watcher();
         for (auto& key : keys) {
             if (!key.keys.empty() && elapsed >= key.atMs) {
                 keyboardInject(key.keys);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,8 @@ class HostRun : public ::testing::Test {
     MemoryLine* line = nullptr;  // outlives the port, so tests can read it after the run
     bool failOpen = false;       // the port's backend refuses to open
     std::unique_ptr<ScriptedModem> modem;
-    std::string report;  // what the host reported on the console (stdout when headless)
+    std::function<void()> watcher;  // runs every virtual millisecond, for observations
+    std::string report;             // what the host reported on the console (stdout when headless)
     int64_t startMs = 0;
 
   private:

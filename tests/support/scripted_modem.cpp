@@ -16,7 +16,10 @@ void ScriptedModem::respond(const std::string& text) {
     if (!text.empty()) line->feed("\r\n" + text + "\r\n");
 }
 
-void ScriptedModem::commandLine(const std::string& command) {
+void ScriptedModem::commandLine(const std::string& line) {
+    // Like a real modem, anything before "AT" on the line is noise.
+    size_t at = line.find("AT");
+    std::string command = at == std::string::npos ? line : line.substr(at);
     commands.push_back(command);
     if (command == "ATA") {
         respond(connectText);
@@ -24,6 +27,12 @@ void ScriptedModem::commandLine(const std::string& command) {
         return;
     }
     if (command == "ATH0" || command == "ATH") online = false;
+    auto series = firstReplies.find(command);
+    if (series != firstReplies.end() && !series->second.empty()) {
+        respond(series->second.front());
+        series->second.erase(series->second.begin());
+        return;
+    }
     auto reply = replies.find(command);
     respond(reply == replies.end() ? "OK" : reply->second);
 }

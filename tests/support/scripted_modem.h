@@ -22,6 +22,8 @@ class ScriptedModem {
 
     // ---- The modem ----
     std::map<std::string, std::string> replies;  // command -> response ("" = silent)
+    // Answers used up one by one before `replies` applies (a modem that fails, then works).
+    std::map<std::string, std::vector<std::string>> firstReplies;
     std::string connectText = "CONNECT 2400";
     bool online = false;
     std::vector<std::string> commands;  // every command line the host sent, without CR
@@ -51,7 +53,7 @@ class ScriptedModem {
 
   private:
     void hostSent(char byte, int64_t nowMs);
-    void commandLine(const std::string& command);
+    void commandLine(const std::string& line);
     void respond(const std::string& text);
     void runScript(int64_t nowMs);
 

@@ -1,0 +1,119 @@
+// The SysOp's W (log off and reload), the local operator's logon, shell and stop, and
+// the waiting screen's cells.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "host/host.h"
+#include "platform/keyboard.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SysopAndLocal : public HostRun {
+  protected:
+    void stopAfterCall() {
+        modem->afterCommand("AT", 1500, "", [] { keyboardInject("\r"); });
+        modem->step("", 3000, "", [] { keyboardInject("\r"); });
+    }
+    void call(const std::string& logon, const std::string& command) {
+        modem->ring();
+        modem->step("Enter First Name : ", 0, logon);
+        modem->step("Select : ", 0, command);
+        modem->step("Quayside?  ", 0, "\r");
+    }
+};
+
+TEST_F(SysopAndLocal, ReloadReplacesTheUsers) {
+    call("Mary Jones secret\r", "W\r");
+    // While the call runs, the SysOp has replaced Bob by Carol in the file.
+    modem->step("", 0, "", [this] {
+        writeFile("QUAYSIDE.CFG",
+                  "PORT:1\r\nBAUD:2400\r\nINIT:ATE0V1\r\nSTART:C:\\FILES\r\nBOOT:10\r\n"
+                  "USER:Mary Jones secret 10\r\nUSER:Carol King key 1\r\n");
+    });
+    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
+    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
+    modem->step("Enter First Name : ", 0, "Carol King key\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(
+        modem->callerReceived.find("Bob Smith pw\r\n\r\n\r\n\tSorry - you are not registered"),
+        std::string::npos);
+    EXPECT_NE(modem->callerReceived.find("Carol King key\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                                         "                           Quayside V2.30 - Main Menu"),
+              std::string::npos);
+    // W hangs up, and the logoff hangs up once more.
+    EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT", "ATA", "AT", "ATA", "AT"}));
+    EXPECT_EQ(line->dtrDrops, 2 + 1 + 1 + 1);
+}
+
+TEST_F(SysopAndLocal, FailedReloadLetsTheHostRunOnAndReportsAtExit) {
+    call("Mary Jones secret\r", "w\r");
+    modem->step("", 0, "", [this] { std::remove((directory + "/QUAYSIDE.CFG").c_str()); });
+    stopAfterCall();
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(report.find("Config file error occurred\n"), std::string::npos);
+    EXPECT_EQ(std::string(abortReport()),
+              "\n\n\nQuayside Execution Aborted!\n\nFatal File Error!\n\n\n\n");
+}
+
+TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->step("Select : ", 0, "W\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(modem->callerReceived.find("Select : W\r\n\r\n\r\n\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT"}));
+}
+
+int shellRuns = 0;
+int countingShell(const char*) {
+    ++shellRuns;
+    return 0;
+}
+
+TEST_F(SysopAndLocal, LocalLogonUsesTheScreenOnlyAndOpensTheShell) {
+    shellRuns = 0;
+    setShellRunner(countingShell);
+    std::string menuRow;
+    keyAt(2000, "\r");
+    keyAt(4000, "mary jones secret\rS\rG\r\r");
+    keyAt(20000, "\r");
+    keyAt(24000, "\r");
+    EXPECT_EQ(run(), 0);
+    setShellRunner(nullptr);
+    EXPECT_EQ(shellRuns, 1);
+    EXPECT_EQ(line->sent, "ATE0V1\r");  // nothing of the local call went to the line
+    EXPECT_TRUE(modem->commands == Strings{"ATE0V1"});
+}
+
+TEST_F(SysopAndLocal, WaitingScreenTextsSitOnTheirRowsAndColumns) {
+    std::string rows[6];
+    keyAt(3000, "\r");
+    keyAt(3500, "\r");
+    modem->step("", 2500, "", [&] {
+        rows[0] = screenRow(10);
+        rows[1] = screenRow(13);
+        rows[2] = screenRow(14);
+        rows[3] = screenRow(16);
+        rows[4] = screenRow(17);
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(rows[0], std::string(31, ' ') + " Quayside - V2.30");
+    EXPECT_EQ(rows[1], std::string(32, ' ') + "Waiting for Ring");
+    EXPECT_EQ(rows[2], std::string(29, ' ') + " Ringback Not Enabled");
+    EXPECT_EQ(rows[3], std::string(22, ' ') + "Press <RETURN> once for local logon");
+    EXPECT_EQ(rows[4], std::string(21, ' ') + "Press <RETURN> twice to exit Quayside");
+}
+
+}  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "drive_tree.h"
 #include "platform/drives.h"
-#include "tests/platform/drive_tree.h"
 
 struct ReadStep {
     const char* line;  // nullptr: dosGets gives nullptr

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "drive_tree.h"
 #include "platform/drives.h"
-#include "tests/platform/drive_tree.h"
 
 namespace {
 

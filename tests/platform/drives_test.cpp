@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/platform/drive_tree.h"
+#include "drive_tree.h"
 
 TEST_F(DriveTree, MapsOnlyDirectoriesAndSelectsMappedDrives) {
     EXPECT_FALSE(drivesMap('E', host("nothing-here")));

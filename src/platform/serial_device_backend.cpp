@@ -128,6 +128,7 @@ void SerialDeviceBackend::stop() {
         stopping_.store(true);
         wake_.kick();
         thread_.join();
+        writeDevice();  // the host's last bytes, queued just before it closed the port
     }
     if (fd_ >= 0) close(fd_);
     fd_ = -1;

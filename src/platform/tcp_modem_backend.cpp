@@ -25,7 +25,7 @@ constexpr int64_t acceptPauseMs = 1000;
 }  // namespace
 
 TcpModemBackend::TcpModemBackend(std::string address, int port, bool telnetMode)
-    : address_(std::move(address)), port_(port), telnetMode_(telnetMode), filter_(telnetMode) {}
+    : address_(std::move(address)), port_(port), filter_(telnetMode) {}
 
 TcpModemBackend::~TcpModemBackend() {
     stop();
@@ -110,6 +110,8 @@ void TcpModemBackend::stop() {
         stopping_.store(true);
         wake_.kick();
         thread_.join();
+        // The host's last bytes and its DTR drop, queued just before it closed the port.
+        pass(monotonicMs());
     }
     // Whatever is still queued gets one last try; the port is done.
     if (caller_.fd >= 0) {
@@ -279,22 +281,27 @@ void TcpModemBackend::serviceClosing(int64_t nowMs) {
     }
 }
 
+// One round of moving bytes and time; nothing in it waits.
+void TcpModemBackend::pass(int64_t nowMs) {
+    modem_.setSpeed(speed_.load());
+    takeFromHost(nowMs);
+    applyModemControl(nowMs);
+    acceptCallers(nowMs);
+    readCaller(nowMs);
+    modem_.tick(nowMs);
+    passToCaller();
+    if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);
+    passToHost();
+    if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
+    serviceClosing(nowMs);
+}
+
 void TcpModemBackend::run() {
     std::vector<pollfd> fds;
     while (!stopping_.load()) {
         const int64_t nowMs = monotonicMs();
         wake_.take();
-        modem_.setSpeed(speed_.load());
-        takeFromHost(nowMs);
-        applyModemControl(nowMs);
-        acceptCallers(nowMs);
-        readCaller(nowMs);
-        modem_.tick(nowMs);
-        passToCaller();
-        if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);
-        passToHost();
-        if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
-        serviceClosing(nowMs);
+        pass(nowMs);
 
         // What to wait for: the kick, callers at the door, the caller, closing connections.
         fds.clear();

@@ -49,6 +49,7 @@ class TcpModemBackend : public LineBackend {
     };
 
     void run();
+    void pass(int64_t nowMs);
     void setFailure(const std::string& text);
     void takeFromHost(int64_t nowMs);
     void applyModemControl(int64_t nowMs);
@@ -65,7 +66,6 @@ class TcpModemBackend : public LineBackend {
     std::string address_;
     int port_;
     int boundPort_ = 0;
-    bool telnetMode_;
 
     LineDevice* device_ = nullptr;
     LineWakeUp wake_;

@@ -158,6 +158,17 @@ TEST_F(TcpModem, DtrDropFlushesThenCloses) {
     backend->setModemControl(true, true);
 }
 
+TEST_F(TcpModem, ClosingThePortSendsTheLastBytes) {
+    startModem(false);
+    Caller caller(port);
+    answer(caller);
+    device.put(*backend, "goodbye");
+    backend->setModemControl(false, false);
+    backend->stop();
+    EXPECT_EQ(caller.readToEnd(), "goodbye");
+    EXPECT_TRUE(caller.closedByModem);
+}
+
 TEST_F(TcpModem, SecondCallerIsBusy) {
     startModem(false);
     Caller first(port);

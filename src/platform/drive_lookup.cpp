@@ -2,9 +2,9 @@
 #include "platform/drive_lookup.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -77,10 +77,16 @@ HostEntry lookupEntry(const std::string& root, const std::string& directory,
                       const std::string& name) {
     HostEntry entry;
     entry.name = name;
-    std::map<std::string, std::string> names = visibleNames(directory);
-    auto found = names.find(name);
-    if (found == names.end()) return entry;
-    entry.hostName = found->second;
+    // One pass without building the whole listing: a name is looked up at every step
+    // of every path, and file areas can be large.
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return entry;
+    while (dirent* item = readdir(dir)) {
+        if (strcasecmp(item->d_name, name.c_str()) != 0 || !isDosName(item->d_name)) continue;
+        if (entry.hostName.empty() || item->d_name < entry.hostName) entry.hostName = item->d_name;
+    }
+    closedir(dir);
+    if (entry.hostName.empty()) return entry;
     classify(root, joinHostPath(directory, entry.hostName), entry);
     return entry;
 }

@@ -30,6 +30,8 @@ inline AtSettings factorySettings() {
 enum class AtResult { ok, connect, ring, noCarrier, error, busy };
 
 // One result as the host reads it: "\r\nCONNECT 9600\r\n", or "12\r" with V0, or nothing with Q1.
+// CONNECT at 300 bit/s is the plain word, as the host expects. Numeric CONNECT codes are the
+// Hayes V-series ones: 5 for 1200, 10 for 2400, 11 for 4800, 12 for 9600, 1 for any other speed.
 std::string formatResult(AtResult result, long speed, const AtSettings& settings);
 
 // What a command line asks of the modem beyond its settings.

@@ -42,4 +42,27 @@ TEST(LineSpec, Rejected) {
     }
 }
 
+// Each spec builds its own kind of backend, which says why it cannot start.
+TEST(LineSpec, BuildsTheNamedBackend) {
+    struct NullDevice : LineDevice {
+        int receiveRoom() const override { return 0; }
+        void receiveByte(uint8_t) override {}
+        bool takeByteToSend(uint8_t&) override { return false; }
+        bool sendQueueEmpty() const override { return true; }
+    } device;
+    const std::pair<const char*, const char*> cases[] = {
+        {"/nonexistent/ttyS7", "open /nonexistent/ttyS7: "},
+        {"telnet:no.such.host.invalid:2323", "getaddrinfo no.such.host.invalid: "},
+        {"tcp:no.such.host.invalid:2323", "getaddrinfo no.such.host.invalid: "},
+    };
+    for (auto [text, failure] : cases) {
+        LineSpec spec;
+        std::string error;
+        ASSERT_TRUE(parseLineSpec(text, spec, error)) << error;
+        std::unique_ptr<LineBackend> backend = makeLineBackend(spec);
+        EXPECT_FALSE(backend->start(device)) << text;
+        EXPECT_EQ(backend->failure().rfind(failure, 0), 0u) << backend->failure();
+    }
+}
+
 }  // namespace

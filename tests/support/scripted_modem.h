@@ -46,6 +46,12 @@ class ScriptedModem {
     // Waits until the host has sent this modem command (after the steps before it).
     void afterCommand(const std::string& command, int64_t afterMs, const std::string& feed,
                       std::function<void()> action = nullptr);
+    // Drops the steps still to come, keeping what was received.
+    void clearSteps() {
+        steps.clear();
+        nextStep = 0;
+        conditionMetAt = -1;
+    }
     bool scriptDone() const { return nextStep >= steps.size(); }
 
     // Called from the idle hook.

@@ -1,0 +1,186 @@
+// Timed line input and the text files, through the in-memory line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "serial/serial.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+class CallerIo : public HostRun {
+  protected:
+    void SetUp() override {
+        HostRun::SetUp();
+        comPort = 1;
+        modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(modemPort, nullptr);
+        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        modem->online = true;
+        copyField(homeDir, "C:\\");
+        startMs = clockMillis(now());
+        idleSetHook([this] { modem->tick(elapsedMs()); });
+    }
+    // Lets the far end take what the host sent last.
+    void flush() { modem->tick(elapsedMs()); }
+    // Reads one line while the caller types `typed` a character a millisecond.
+    int readLine(int maxLen, char* buffer, int echo, const std::string& typed,
+                 int32_t timeoutMs = 60000) {
+        line->feed(typed);
+        return readCallerLine(maxLen, buffer, echo, timeoutMs);
+    }
+};
+
+struct EditCase {
+    int maxLen;
+    int echo;
+    std::string typed;
+    std::string result;
+    std::string toCaller;
+};
+
+class LineEditing : public CallerIo, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(LineEditing, EditsOnBothSides) {
+    const EditCase& c = GetParam();
+    char buffer[128] = {};
+    EXPECT_EQ(readLine(c.maxLen, buffer, c.echo, c.typed), 0);
+    EXPECT_EQ(std::string(buffer), c.result);
+    line->pump();
+    EXPECT_EQ(line->sent, c.toCaller);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEditing,
+    ::testing::Values(
+        EditCase{70, 1, "hello\r", "hello", "hello\r\n"},
+        EditCase{70, 1, "helo\bp\r", "help", "helo\b \bp\r\n"},
+        EditCase{70, 1, "\b\r", "", " \b\r\n"},  // nothing to remove: blank and BS only
+        EditCase{9, 2, "secret\r", "secret", "******\r\n"},
+        EditCase{1, 1, "yn\r", "n", "y\bn\r\n"},  // a one-key answer: the last key counts
+        EditCase{1, 0, "yn\r", "n", "\b\r\n"},    // the BS goes out even without echo
+        EditCase{3, 1, "abcd\b\r", "ab", "abc\bd\b \b\r\n"},  // full: BS clears in place
+        EditCase{70, 1,
+                 "a\x01\x1b\x7f\xff"
+                 "b\r",
+                 "ab", "ab\r\n"}));  // controls ignored
+
+TEST_F(CallerIo, SeventyFirstCharacterReplacesTheSeventieth) {
+    char buffer[71] = {};
+    std::string typed = std::string(69, 'a') + "bc\r";
+    EXPECT_EQ(readLine(70, buffer, 1, typed), 0);
+    EXPECT_EQ(std::string(buffer), std::string(69, 'a') + "c");
+}
+
+TEST_F(CallerIo, ThousandCharactersWithoutEnterStayInTheField) {
+    char buffer[71] = {};
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(readLine(70, buffer, 1, std::string(1000, 'z'), 5000), -1);
+    EXPECT_EQ(std::string(buffer), std::string(70, 'z'));
+}
+
+TEST_F(CallerIo, TimeOutCountsFromTheLastKeyAndKeepsTheText) {
+    char buffer[71] = {};
+    modem->step("", 30000, "ab");
+    int64_t start = elapsedMs();
+    EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_NEAR(elapsedMs() - start, 90000, 5);
+}
+
+TEST_F(CallerIo, LocalKeyWinsOverTheLineInTheSamePoll) {
+    char buffer[71] = {};
+    keyboardInject("k\r");
+    line->feed("x");
+    EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), 0);
+    EXPECT_STREQ(buffer, "k");
+}
+
+TEST_F(CallerIo, PressEnterWaitsForASecondOfQuietFirst) {
+    modem->step("", 0, "zz");
+    modem->step("Continue...", 0, "\r");
+    int64_t start = elapsedMs();
+    pressEnterToContinue(60000);
+    EXPECT_GE(elapsedMs() - start, 1000);
+    line->pump();
+    EXPECT_EQ(line->sent, "\t\tPress <ENTER> to Continue...\r\n\r\n");
+}
+
+TEST_F(CallerIo, AskContinueAnswers) {
+    struct {
+        std::string typed;
+        int result;
+    } cases[] = {{"\r", 0}, {"y\r", 0}, {"N\r", -1}, {"n\r", -1}};
+    for (const auto& c : cases) {
+        modem->clearSteps();
+        modem->step("({Y}/[N]) ", 0, c.typed);
+        EXPECT_EQ(askContinue(), c.result) << c.typed;
+    }
+    modem->clearSteps();
+    int64_t start = elapsedMs();
+    EXPECT_EQ(askContinue(), -1);  // five minutes of silence stop the listing
+    EXPECT_NEAR(elapsedMs() - start, 1000 + 300000, 10);
+}
+
+TEST_F(CallerIo, CopyArgumentTakesTheChainedTextAndEmptiesTheCommandLine) {
+    char name[13] = {};
+    copyField(responseBuffer, "T README.TXT");
+    copyArgument(responseBuffer, name, 2, 12);
+    EXPECT_STREQ(name, "README.TXT");
+    EXPECT_EQ(responseBuffer[0], '\0');
+    char shortName[5] = {};
+    copyField(responseBuffer, "D LONGERNAME.ZIP");
+    copyArgument(responseBuffer, shortName, 2, 4);
+    EXPECT_STREQ(shortName, "LONG");
+}
+
+TEST_F(CallerIo, TextFilePausesEvery21LinesAndSkipsAnUnendedLastLine) {
+    std::string text;
+    for (int i = 1; i <= 22; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    writeFile("QUAYSIDE.BUL", text + "no end");
+    modem->step("Continue...", 0, "\r");
+    EXPECT_EQ(displayTextFile("QUAYSIDE.BUL", 0), 0);
+    flush();
+    const std::string& got = modem->callerReceived;
+    EXPECT_NE(got.find("line 21\r\n\t\tPress <ENTER> to Continue...\r\n\r\nline 22\r\n"),
+              std::string::npos);
+    EXPECT_EQ(got.find("no end"), std::string::npos);
+    EXPECT_EQ(displayTextFile("QUAYSIDE.NOT", 0), -1);
+}
+
+TEST_F(CallerIo, LongLinesArriveInPiecesOf79AndCtrlZEndsTheFile) {
+    writeFile("QUAYSIDE.WEL", std::string(100, 'w') +
+                                  "\r\nafter\r\n\x1a"
+                                  "hidden\r\n");
+    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", 0), 0);
+    flush();
+    // A 79-character piece and its CR LF make one text longer than 79: the line gets
+    // its own CR LF after the 79th character as well.
+    EXPECT_EQ(modem->callerReceived,
+              "\r\n" + std::string(79, 'w') + "\r\n\r\n" + std::string(21, 'w') + "\r\nafter\r\n");
+}
+
+TEST_F(CallerIo, MessageModeAsksBetweenMessagesNotAfterTheLast) {
+    writeFile("MAIL.QS", "first\r\n.\r\nsecond\r\n.\r\n");
+    modem->step("({Y}/[N]) ", 0, "\r");
+    EXPECT_EQ(displayTextFile("MAIL.QS", 1), 0);
+    flush();
+    EXPECT_EQ(modem->callerReceived,
+              "\r\n\r\n\r\n\r\n\r\nfirst\r\n\r\n\t\tContinue? ({Y}/[N]) \r\n\r\n"
+              "\r\n\r\n\r\n\r\nsecond\r\n\r\n");
+}
+
+TEST_F(CallerIo, HomeDirectoryTooLongForThePathMeansNoFile) {
+    writeFile("QUAYSIDE.WEL", "hello\r\n");
+    copyField(homeDir, "C:\\AVERYLONGDIRECTORYNAME\\THATDOESNOTFIT");
+    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", 0), -1);
+    EXPECT_EQ(modem->callerReceived, "");
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// QUAYSIDE.CFG: the worked example, the error texts in their order, and the quirks of
+// each kind of value.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host/host.h"
+#include "platform/drives.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+const std::string valid =
+    "PORT:1\r\nBAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\FILES\r\nUSER:Mary Jones secret 10\r\n";
+
+class Config : public HostRun {
+  protected:
+    int read(const std::string& text, int startUp = 1) {
+        writeFile("QUAYSIDE.CFG", text);
+        if (startUp) {
+            allocateTables();
+            userCount = 0;
+            accessCount = -1;
+        }
+        ::testing::internal::CaptureStdout();
+        int result = readConfiguration(startUp);
+        report = ::testing::internal::GetCapturedStdout();
+        return result;
+    }
+};
+
+TEST_F(Config, WorkedExample) {
+    ASSERT_EQ(read("# modem on the second port\r\n"
+                   "PORT:2\r\n"
+                   "BAUD:2400\r\n"
+                   "RINGBACK:N\r\n"
+                   "RESET:ATZ\r\n"
+                   "INIT:ATE0V1S0=0  # no auto-answer\r\n"
+                   "HANGUP:ATH0\r\n"
+                   "BOOT:10\r\n"
+                   "SYSOP:10\r\n"
+                   "START:C:\\FILES\r\n"
+                   "CHDIR:2\r\n"
+                   "ACCESS:C:\\FILES\\PRIVATE,5\r\n"
+                   "USER:Mary Jones secret 10\r\n"),
+              0);
+    EXPECT_EQ(comPort, 2);
+    EXPECT_EQ(baudRate, 2400);
+    EXPECT_EQ(ringbackEnabled, 0);
+    EXPECT_STREQ(resetString, "ATZ\r");
+    EXPECT_STREQ(initString, "ATE0V1S0=0\r");
+    EXPECT_STREQ(hangupString, "ATH0\r");
+    EXPECT_EQ(hangupGiven, 1);
+    EXPECT_EQ(bootLevel, 10);
+    EXPECT_EQ(sysopLevel, 10);
+    EXPECT_STREQ(startDir, "C:\\FILES");
+    EXPECT_STREQ(currentDir, "C:\\FILES");
+    EXPECT_EQ(chdirLevel, 2);
+    ASSERT_EQ(accessCount, 0);
+    EXPECT_STREQ(accessTable[0]->path, "C:\\FILES\\PRIVATE");
+    EXPECT_EQ(accessTable[0]->level, 5);
+    ASSERT_EQ(userCount, 1);
+    EXPECT_STREQ(userTable[0]->firstName, "Mary");
+    EXPECT_STREQ(userTable[0]->lastName, "Jones");
+    EXPECT_STREQ(userTable[0]->password, "secret");
+    EXPECT_EQ(userTable[0]->level, 10);
+    EXPECT_STREQ(userTable[0]->mailName, "MaryJone");
+    EXPECT_EQ(overwriteLevel, 11);
+    EXPECT_EQ(viewLevel, 0);
+    EXPECT_EQ(debugMode, 0);
+}
+
+struct ErrorCase {
+    const char* text;
+    const char* error;
+};
+
+class ConfigErrors : public Config, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ConfigErrors, FirstFailingCheckIsReported) {
+    EXPECT_EQ(read(GetParam().text), 1);
+    EXPECT_STREQ(errorText, GetParam().error);
+    EXPECT_EQ(report, std::string("Config file error occurred\n") + GetParam().error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigErrors,
+    ::testing::Values(
+        ErrorCase{"BAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\FILES\r\nUSER:A B c 1\r\n",
+                  "Invalid COM Port"},
+        ErrorCase{"PORT:5\r\nBAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+                  "Invalid COM Port"},
+        // A bad BAUD: stops the reading before PORT: is seen.
+        ErrorCase{"BAUD:19200\r\nPORT:1\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+                  "Invalid COM Port"},
+        ErrorCase{"PORT:1\r\nBAUD:19200\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+                  "Invalid Baud Rate"},
+        ErrorCase{"PORT:1\r\nBAUD:300\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+                  "Missing Modem Initialization string"},
+        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:C:\\\r\n", "No Users Defined"},
+        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:FILES\r\nUSER:A B c 1\r\n",
+                  "No Start-Up directory assigned"},
+        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nUSER:A B c 1\r\n",
+                  "No Start-Up directory assigned"}));
+
+TEST_F(Config, MissingFile) {
+    allocateTables();
+    ::testing::internal::CaptureStdout();
+    std::remove((directory + "/QUAYSIDE.CFG").c_str());
+    EXPECT_EQ(readConfiguration(1), 1);
+    report = ::testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(errorText, "Unable to find QUAYSIDE.CFG");
+}
+
+TEST_F(Config, KeysAndValueQuirks) {
+    ASSERT_EQ(read(valid + "port:2\r\n"       // keys match in any case
+                           " BAUD:9600\r\n"   // a key after a blank is ignored
+                           "RINGBACK: Y\r\n"  // only the character right after the colon counts
+                           "BOOT:\r\n"        // empty: everybody
+                           "VIEW:12\r\n"      // out of range: nobody
+                           "SYSOP:5 # nobody below 5\r\n"
+                           "OVERWRITE:  7\r\n"  // numbers skip leading blanks
+                           "DBUG on\r\n"),
+              0);
+    EXPECT_EQ(comPort, 2);
+    EXPECT_EQ(baudRate, 2400);
+    EXPECT_EQ(ringbackEnabled, 0);
+    EXPECT_EQ(bootLevel, 0);
+    EXPECT_EQ(viewLevel, 11);
+    EXPECT_EQ(sysopLevel, 5);
+    EXPECT_EQ(overwriteLevel, 7);
+    EXPECT_EQ(debugMode, 1);
+    // No RINGBACK: line switches it on, no CHDIR: line lets everybody change directory.
+    ASSERT_EQ(read(valid), 0);
+    EXPECT_EQ(ringbackEnabled, 1);
+    EXPECT_EQ(chdirLevel, -1);
+    ASSERT_EQ(read(valid + "CHDIR:15\r\n"), 0);
+    EXPECT_EQ(chdirLevel, 11);
+}
+
+TEST_F(Config, ModemStrings) {
+    ASSERT_EQ(
+        read(valid + "INIT: ATZ   \t# reset first\r\nRESET:   \r\nHANGUP:+++ATH0123456789\r\n"), 0);
+    EXPECT_STREQ(initString, " ATZ\r");
+    EXPECT_STREQ(resetString, "\r");
+    // Cut to the field's 13 characters, CR kept.
+    EXPECT_STREQ(hangupString, "+++ATH0123456\r");
+    ASSERT_EQ(read(valid + "INIT:" + std::string(70, 'X') + "\r\n"), 0);
+    EXPECT_EQ(std::string(initString), std::string(48, 'X') + "\r");
+}
+
+TEST_F(Config, AccessRules) {
+    std::string lines = valid +
+                        "ACCESS:C:\\FILES\\,5\r\n"
+                        "ACCESS:C:\\,3\r\n"
+                        "ACCESS:C:\\FILES, 5\r\n"
+                        "ACCESS:D:,12\r\n"
+                        "ACCESS:C:\\NOCOMMA\r\n"
+                        "ACCESS:C:\\" +
+                        std::string(70, 'A') + ",4\r\n";
+    ASSERT_EQ(read(lines), 0);
+    ASSERT_EQ(accessCount, 3);
+    EXPECT_STREQ(accessTable[0]->path, "C:\\FILES");
+    EXPECT_EQ(accessTable[0]->level, 5);
+    EXPECT_STREQ(accessTable[1]->path, "C:\\");
+    EXPECT_EQ(accessTable[2]->level, 0);
+    EXPECT_STREQ(accessTable[3]->path, "D:");
+    EXPECT_EQ(accessTable[3]->level, 10);
+    // A 26th rule is ignored and the reading goes on.
+    std::string many = "PORT:1\r\nBAUD:2400\r\nINIT:ATZ\r\nUSER:A B c 1\r\n";
+    for (int i = 0; i < 26; ++i)
+        many += "ACCESS:C:\\D" + std::to_string(i) + ",1\r\n";
+    ASSERT_EQ(read(many + "START:C:\\\r\n"), 0);
+    EXPECT_EQ(accessCount, 24);
+    EXPECT_STREQ(accessTable[24]->path, "C:\\D24");
+}
+
+TEST_F(Config, UserFields) {
+    ASSERT_EQ(read(valid +
+                   "USER: Bob Smith pw 3\r\n"       // a blank after the colon shifts
+                   "USER:Al,Li,,-4\r\n"             // commas; an empty password
+                   "USER:Alexandra Brown x 99\r\n"  // level clamped to 10
+                   "USER:Charles Smith y\r\n"       // no level: 0
+                   "USER:" +
+                   std::string(16, 'F') + " " + std::string(31, 'L') + " " + std::string(9, 'p') +
+                   " 1234\r\n"),
+              0);
+    ASSERT_EQ(userCount, 6);
+    EXPECT_STREQ(userTable[1]->firstName, "");
+    EXPECT_STREQ(userTable[1]->lastName, "Bob");
+    EXPECT_STREQ(userTable[1]->password, "Smith");
+    EXPECT_EQ(userTable[1]->level, 0);  // "pw" is not a number
+    EXPECT_STREQ(userTable[2]->password, "");
+    EXPECT_EQ(userTable[2]->level, 0);
+    EXPECT_STREQ(userTable[2]->mailName, "AlLi");
+    EXPECT_EQ(userTable[3]->level, 10);
+    EXPECT_STREQ(userTable[3]->mailName, "Alexandr");
+    EXPECT_EQ(userTable[4]->level, 0);
+    EXPECT_STREQ(userTable[4]->mailName, "Charles");
+    // Fields longer than their widths are cut to the field; a 4-digit level to 3 digits.
+    EXPECT_EQ(std::string(userTable[5]->firstName), std::string(15, 'F'));
+    EXPECT_EQ(std::string(userTable[5]->lastName), std::string(30, 'L'));
+    EXPECT_EQ(std::string(userTable[5]->password), std::string(8, 'p'));
+    EXPECT_EQ(userTable[5]->level, 10);
+}
+
+TEST_F(Config, TwentySixthUserStopsTheReading) {
+    std::string lines = "PORT:1\r\nBAUD:2400\r\nINIT:ATZ\r\n";
+    for (int i = 0; i < 26; ++i)
+        lines += "USER:U" + std::to_string(i) + " X p 1\r\n";
+    EXPECT_EQ(read(lines + "START:C:\\FILES\r\n"), 1);
+    EXPECT_STREQ(errorText, "No Start-Up directory assigned");
+    EXPECT_EQ(userCount, 25);
+}
+
+TEST_F(Config, LongLinesAreReadInPiecesOf79) {
+    // The rest of an over-long line is a line of its own: here it is a key.
+    ASSERT_EQ(read(valid + "X" + std::string(78, ' ') + "VIEW:4\r\n"), 0);
+    EXPECT_EQ(viewLevel, 4);
+}
+
+TEST_F(Config, ReloadTakesOnlyItsKeys) {
+    ASSERT_EQ(read(valid + "VIEW:3\r\nUSER:Bob Smith pw 2\r\n"), 0);
+    std::string homeBefore = homeDir;
+    copyField(homeDir, "C:\\");
+    allocateTables();
+    ASSERT_EQ(read("PORT:3\r\nBAUD:300\r\nINIT:ATX\r\nVIEW:7\r\nHANGUP:ATH\r\n"
+                   "USER:Carol King k 4\r\nACCESS:C:\\X,2\r\n",
+                   0),
+              0);
+    EXPECT_EQ(comPort, 1);
+    EXPECT_EQ(baudRate, 2400);
+    EXPECT_STREQ(initString, "ATZ\r");
+    EXPECT_EQ(viewLevel, 7);
+    EXPECT_STREQ(hangupString, "ATH\r");
+    ASSERT_EQ(userCount, 1);
+    EXPECT_STREQ(userTable[0]->firstName, "Carol");
+    EXPECT_EQ(accessCount, 0);
+    EXPECT_EQ(findUser("bob", "smith"), -1);
+}
+
+TEST(MailName, FromTheNames) {
+    struct {
+        const char* first;
+        const char* last;
+        const char* mail;
+    } cases[] = {{"Mary", "Jones", "MaryJone"},      {"Charles", "Smith", "Charles"},
+                 {"Alexandra", "Brown", "Alexandr"}, {"Al", "Li", "AlLi"},
+                 {"Robert", "Smithers", "RobertSm"}, {"", "", ""}};
+    for (const auto& c : cases) {
+        UserEntry user{};
+        copyField(user.firstName, c.first);
+        copyField(user.lastName, c.last);
+        makeMailName(&user);
+        EXPECT_STREQ(user.mailName, c.mail) << c.first << " " << c.last;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The port's rings and the modem dialogue over the in-memory line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/com_ports.h"
+#include "platform/idle.h"
+#include "platform/memory_line.h"
+#include "serial/serial.h"
+
+namespace {
+
+class Borrowed : public LineBackend {
+  public:
+    explicit Borrowed(MemoryLine* line) : line(line) {}
+    bool start(LineDevice& device) override { return line->start(device); }
+    std::string failure() const override { return ""; }
+    void kick() override {}
+    void setSpeed(long speed) override { line->setSpeed(speed); }
+    void setModemControl(bool dtr, bool rts) override { line->setModemControl(dtr, rts); }
+    void stop() override { line->stop(); }
+    MemoryLine* line;
+};
+
+class SerialLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        useVirtualClock(1700000000, 0);
+        hostReset();
+        serialReset();
+        comReset();
+        comSetFactory(1, [this] { return std::make_unique<Borrowed>(&line); });
+        modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(modemPort, nullptr);
+        serialSetLine(modemPort, 2400, 'N', 8, 1);
+    }
+    void TearDown() override {
+        idleSetHook(nullptr);
+        serialReset();
+        useRealClock();
+    }
+    // The far end feeds these bytes at these virtual times (ms from now).
+    void schedule(std::vector<std::pair<int64_t, std::string>> script) {
+        int64_t start = clockMillis(now());
+        idleSetHook([this, start, script]() mutable {
+            for (auto& [at, bytes] : script) {
+                if (!bytes.empty() && clockMillis(now()) - start >= at) {
+                    line.feed(bytes);
+                    bytes.clear();
+                }
+            }
+            line.pump();
+        });
+    }
+    MemoryLine line;
+};
+
+TEST_F(SerialLine, TransmitRingHolds1023Bytes) {
+    for (int i = 0; i < 1023; ++i)
+        ASSERT_EQ(serialPut(static_cast<uint8_t>(i), modemPort), 0);
+    EXPECT_EQ(serialPut('x', modemPort), -1);
+    line.pump();  // the line sends everything
+    EXPECT_EQ(line.sent.size(), 1023u);
+    EXPECT_EQ(serialPut('x', modemPort), 0);
+}
+
+TEST_F(SerialLine, FullReceiveRingKeepsTheFirst1023InOrder) {
+    std::string bytes;
+    for (int i = 0; i < 1100; ++i)
+        bytes.push_back(static_cast<char>(i % 251));
+    line.feed(bytes);
+    std::string got;
+    for (int byte; (byte = serialGet(modemPort)) >= 0;)
+        got.push_back(static_cast<char>(byte));
+    EXPECT_EQ(got, bytes.substr(0, 1023));
+    line.pump();  // nothing was thrown away: the rest arrives once there is room
+    for (int byte; (byte = serialGet(modemPort)) >= 0;)
+        got.push_back(static_cast<char>(byte));
+    EXPECT_EQ(got, bytes);
+}
+
+TEST_F(SerialLine, BytesLeftQueuedAcrossSetLineWaitForTheNextPut) {
+    serialPut('a', modemPort);
+    serialSetLine(modemPort, 9600, 'N', 8, 1);
+    line.pump();
+    EXPECT_EQ(line.sent, "");
+    serialPut('b', modemPort);
+    line.pump();
+    EXPECT_EQ(line.sent, "ab");
+    EXPECT_EQ(line.speed, 9600);
+}
+
+TEST_F(SerialLine, SendStringBreaksAfterEvery79Characters) {
+    struct {
+        size_t length;
+        std::string expected;
+    } cases[] = {{78, std::string(78, 'x')},
+                 {79, std::string(79, 'x') + "\r\n"},
+                 {80, std::string(79, 'x') + "\r\nx"},
+                 {158, std::string(79, 'x') + "\r\n" + std::string(79, 'x') + "\r\n"}};
+    for (const auto& c : cases) {
+        line.sent.clear();
+        modemSendString(std::string(c.length, 'x').c_str(), 1000);
+        line.pump();
+        EXPECT_EQ(line.sent, c.expected) << c.length;
+    }
+}
+
+TEST_F(SerialLine, SendStringWaitsOutAFullRing) {
+    schedule({});
+    std::string text(3000, 'y');
+    modemSendString(text.c_str(), 1000);
+    line.pump();
+    EXPECT_EQ(line.sent.size(), 3000u + 2 * (3000 / 79));
+}
+
+TEST_F(SerialLine, ResponseLinesAreJoinedAndEndAfter100Quiet) {
+    schedule({{0, "\r\nOK\r\n"}, {50, "\r\nRING\r\n"}});
+    int64_t start = clockMillis(now());
+    modemReadResponse(5000);
+    EXPECT_STREQ(responseBuffer, "OKRING");
+    EXPECT_NEAR(clockMillis(now()) - start, 150, 3);
+}
+
+TEST_F(SerialLine, SilentLineGivesAnEmptyResponseAfterTheTimeout) {
+    schedule({});
+    int64_t start = clockMillis(now());
+    modemReadResponse(5000);
+    EXPECT_STREQ(responseBuffer, "");
+    EXPECT_NEAR(clockMillis(now()) - start, 5000, 2);
+}
+
+TEST_F(SerialLine, LongResponseStopsAt1023AndLeavesTheRest) {
+    line.feed(std::string(1023, 'a'));
+    line.feed("bc");
+    schedule({});
+    modemReadResponse(1000);
+    EXPECT_EQ(std::string(responseBuffer), std::string(1023, 'a'));
+    line.pump();
+    EXPECT_EQ(serialGet(modemPort), 'b');
+}
+
+TEST_F(SerialLine, DrainWaitsForASecondOfQuiet) {
+    schedule({{0, "a"}, {900, "b"}, {1800, "c"}});
+    int64_t start = clockMillis(now());
+    drainInput(modemPort);
+    EXPECT_NEAR(clockMillis(now()) - start, 2800, 3);
+    EXPECT_EQ(serialGet(modemPort), -1);
+}
+
+TEST_F(SerialLine, EscapeKeepsItsGuardTimes) {
+    std::vector<int64_t> plusAt;
+    int64_t start = clockMillis(now());
+    idleSetHook([&] {
+        size_t before = line.sent.size();
+        line.pump();
+        for (size_t i = before; i < line.sent.size(); ++i)
+            plusAt.push_back(clockMillis(now()) - start);
+    });
+    modemEscape();
+    ASSERT_EQ(plusAt.size(), 3u);
+    EXPECT_GE(plusAt[0], 1000);
+    EXPECT_NEAR(plusAt[2] - plusAt[0], 100, 5);
+    EXPECT_GE(clockMillis(now()) - start - plusAt[2], 2000);
+}
+
+}  // namespace

@@ -10,7 +10,7 @@
 
 // The device side of a port's rings, as a backend's thread sees it.
 class LineDevice {
-public:
+  public:
     virtual ~LineDevice() = default;
     // Free slots in the receive ring; the backend reads only this much from the world,
     // so the kernel buffers the rest and no received byte is thrown away.
@@ -22,7 +22,7 @@ public:
 };
 
 class LineBackend {
-public:
+  public:
     virtual ~LineBackend() = default;
     // Opens the device or listener and starts serving the rings. False when it cannot be
     // opened; failure() then says why (the failing call and errno).

@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes as QUAYSIDE.CFG to the start-up read and to a reload: no crash, no
+// write past a field, and every loaded value inside its bounds.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "platform/drives.h"
+
+namespace {
+std::string directory;
+
+void setUpOnce() {
+    if (!directory.empty()) return;
+    char pattern[] = "/tmp/quayside-fuzz-XXXXXX";
+    directory = mkdtemp(pattern);
+    freopen("/dev/null", "w", stdout);  // the reader's error reports
+}
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+void checkTables() {
+    check(userCount >= 0 && userCount <= userTableSize);
+    check(accessCount >= -1 && accessCount < accessTableSize);
+    for (int i = 0; i < userCount; ++i) {
+        check(userTable[i]->level >= 0 && userTable[i]->level <= 10);
+        check(std::strlen(userTable[i]->mailName) <= 8);
+    }
+    for (int i = 0; i <= accessCount; ++i) {
+        check(accessTable[i]->level >= 0 && accessTable[i]->level <= 10);
+    }
+    check(std::strlen(initString) < sizeof initString);
+    check(std::strlen(startDir) < sizeof startDir);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUpOnce();
+    FILE* file = std::fopen((directory + "/QUAYSIDE.CFG").c_str(), "wb");
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    hostReset();
+    drivesReset();
+    drivesMap('C', directory);
+    selectDrive(2);
+    copyField(homeDir, "C:\\");
+    allocateTables();
+    readConfiguration(1);
+    checkTables();
+    allocateTables();
+    readConfiguration(0);
+    checkTables();
+    return 0;
+}

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 // ---- Bounded text copies: every copy into a fixed field goes through here ----
 
@@ -118,6 +121,22 @@ struct CommandHandlers {
     void (*mailNotices)() = nullptr;           // after the logon
 };
 extern CommandHandlers commandHandlers;
+
+// ---- The program on this platform ----
+
+// What the command line asked for.
+struct ProgramOptions {
+    std::string comSpecs[5];                           // [1..4]: "" = the default line
+    std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
+    bool headless = false;
+    bool help = false;
+    bool version = false;
+};
+// False with error set for an unknown option or a malformed value.
+bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::string& error);
+extern const char programHelp[];
+// The whole program: options, platform set-up, the host's run, the terminal restored.
+int quaysideMain(int argc, char** argv);
 
 // Tests: every run-wide value back to its state before start-up.
 void hostReset();

@@ -1,0 +1,120 @@
+// The program on this platform: the command line, the drives, the lines behind the COM
+// ports, the local screen and keyboard, the signals that stop the host cleanly, then
+// the host's run and its abort report once the terminal is back to normal.
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+#include "platform/com_ports.h"
+#include "platform/drives.h"
+#include "platform/keyboard.h"
+#include "platform/line_spec.h"
+#include "platform/terminal_painter.h"
+
+namespace {
+
+void stopOnSignal(int) {
+    requestStop();
+}
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a caller who leaves must not end the host
+}
+
+std::string realDirectory(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+}
+
+// Maps the drives and makes the directory the host was started in current, as a drive
+// path: C:\ by default.
+bool setUpDrives(const ProgramOptions& options, std::string& error) {
+    std::string roots[26];
+    for (const auto& [letter, directory] : options.drives) {
+        if (!drivesMap(letter, directory)) {
+            error = "--drive " + std::string(1, letter) + "=" + directory + ": not a directory";
+            return false;
+        }
+        roots[letter - 'A'] = realDirectory(directory);
+    }
+    std::string startedIn = realDirectory(".");
+    if (roots['C' - 'A'].empty()) {
+        drivesMap('C', startedIn);
+        roots['C' - 'A'] = startedIn;
+    }
+    for (int drive = 0; drive < 26; ++drive) {
+        const std::string& root = roots[drive];
+        if (root.empty()) continue;
+        bool inside = startedIn == root || (startedIn.compare(0, root.size(), root) == 0 &&
+                                            (root == "/" || startedIn[root.size()] == '/'));
+        if (!inside) continue;
+        std::string path = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+        std::string rest = startedIn.substr(root == "/" ? 1 : root.size());
+        for (char& c : rest) {
+            if (c == '/') c = '\\';
+        }
+        if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+        path += rest;
+        if (selectDrive(drive) != 0 || changeDirectory(path.c_str()) != 0) {
+            error = "the directory the host was started in cannot be named as " + path;
+            return false;
+        }
+        return true;
+    }
+    error = "the directory the host was started in (" + startedIn + ") is on no mapped drive";
+    return false;
+}
+
+void setUpComPorts(const ProgramOptions& options) {
+    for (int com = 1; com <= comPortCount; ++com) {
+        std::string text = options.comSpecs[com].empty() ? defaultLineSpec : options.comSpecs[com];
+        LineSpec spec;
+        std::string ignored;
+        if (!parseLineSpec(text, spec, ignored)) continue;  // checked with the options
+        comSetFactory(com, [spec]() { return makeLineBackend(spec); });
+    }
+}
+
+}  // namespace
+
+int quaysideMain(int argc, char** argv) {
+    ProgramOptions options;
+    std::string error;
+    if (!parseProgramOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "quayside: %s\nTry quayside --help.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(programHelp, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("Quayside 2.30");
+        return 0;
+    }
+    if (!setUpDrives(options, error)) {
+        std::fprintf(stderr, "quayside: %s\n", error.c_str());
+        return 2;
+    }
+    setUpComPorts(options);
+    installStopSignals();
+    screenStartPainter(options.headless);
+    keyboardStart();
+    int status = runHost();
+    keyboardStop();
+    screenStopPainter();
+    std::fputs(abortReport(), stdout);
+    std::fflush(stdout);
+    return status;
+}

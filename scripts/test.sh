@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings as errors), checks the formatting, runs every test and a short fuzzing pass.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+packages=(build-essential cmake clang clang-format libclang-rt-14-dev libgtest-dev
+          lrzsz socat expect telnet tmux python3 python3-xmodem python3-pexpect)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== build (asan + ubsan, -Werror)"
+cmake --preset asan >/dev/null
+cmake --build build/asan -j"$(nproc)"
+
+echo "== tests"
+ctest --preset asan -j2
+
+echo "== fuzzing (a short pass per target)"
+cmake --preset fuzz >/dev/null
+cmake --build build/fuzz -j"$(nproc)"
+for target in build/fuzz/fuzz/fuzz_*; do
+    corpus=$(mktemp -d)
+    "$target" -max_total_time=20 -rss_limit_mb=2048 "$corpus" >/dev/null 2>"$corpus.log" ||
+        { cat "$corpus.log"; echo "fuzz target $target failed"; exit 1; }
+    echo "$(basename "$target"): $(grep -o 'Done [0-9]* runs' "$corpus.log")"
+    rm -rf "$corpus" "$corpus.log"
+done
+echo "== all tests passed"

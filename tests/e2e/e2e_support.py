@@ -1,0 +1,147 @@
+"""Helpers of the end-to-end tests: a scratch BBS directory, the real binary on a free
+port, and a raw TCP caller that reads with time-outs."""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+BINARY = os.environ.get("QUAYSIDE_BIN", "build/asan/quayside")
+SOURCE = os.environ.get("QUAYSIDE_SOURCE_DIR", ".")
+
+CONFIG = (
+    "PORT:1\r\nBAUD:9600\r\nRINGBACK:N\r\nINIT:ATE0V1S0=0\r\n"
+    "START:C:\\FILES\r\nBOOT:10\r\nUSER:Mary Jones secret 10\r\nUSER:Bob Smith pw 2\r\n"
+)
+
+MENU = (
+    b"\r\n\r\n\r\n\r\n\r\n"
+    b"                           Quayside V2.30 - Main Menu\r\n"
+    b"                          ~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n"
+    b"\r\n"
+    b"      [D]ownload file         [R]ead mail           [I]nfo on Quayside\r\n"
+    b"      [U]pload file           [E]nter a message     [H]elp\r\n"
+    b"      [C]hange directory      [K]ill messages       [X]pert mode on/off\r\n"
+    b"      [L]ist directory        [V]iew userlist       [B]ulletin display\r\n"
+    b"      [T]ype file                                   [G]oodbye (log off)\r\n"
+    b"\r\n"
+    b"                Select : "
+)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def make_bbs(config=CONFIG, files=None):
+    directory = tempfile.mkdtemp(prefix="quayside-e2e-")
+    os.mkdir(os.path.join(directory, "FILES"))
+    if config is not None:
+        with open(os.path.join(directory, "QUAYSIDE.CFG"), "w", newline="") as f:
+            f.write(config)
+    for name, text in (files or {}).items():
+        with open(os.path.join(directory, name), "w", newline="") as f:
+            f.write(text)
+    return directory
+
+
+class Host:
+    """The real binary, headless, in its own BBS directory."""
+
+    def __init__(self, directory, spec_kind="tcp", port=None, extra=()):
+        self.directory = directory
+        self.port = port or free_port()
+        self.output = open(os.path.join(directory, "host.out"), "w+b")
+        self.process = subprocess.Popen(
+            [os.path.abspath(BINARY), "--headless",
+             "--com", "1=%s:127.0.0.1:%d" % (spec_kind, self.port), *extra],
+            cwd=directory, stdout=self.output, stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL)
+
+    def wait_listening(self, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                # That connection rang the modem once; let the host forget it.
+                time.sleep(0.5)
+                return
+            except OSError:
+                if self.process.poll() is not None:
+                    raise AssertionError("host exited: " + self.text())
+                time.sleep(0.2)
+        raise AssertionError("host never listened on %d" % self.port)
+
+    def stop(self, timeout=30):
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            return self.process.wait(timeout)
+        finally:
+            self.output.close()
+
+    def text(self):
+        if not self.output.closed:
+            self.output.flush()
+        with open(os.path.join(self.directory, "host.out"), "rb") as f:
+            return f.read().decode("latin-1")
+
+
+class Caller:
+    """A raw TCP caller."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        self.received = b""
+        self.seen = 0  # what expect() has already matched
+
+    def read_for(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if not self._read(min(0.2, max(0.01, end - time.time()))):
+                return False
+        return True
+
+    def _read(self, timeout):
+        self.sock.settimeout(timeout)
+        try:
+            data = self.sock.recv(65536)
+        except socket.timeout:
+            return True
+        if not data:
+            return False
+        self.received += data
+        return True
+
+    def expect(self, text, timeout=30):
+        end = time.time() + timeout
+        while True:
+            found = self.received.find(text, self.seen)
+            if found >= 0:
+                self.seen = found + len(text)
+                return self.received[:self.seen]
+            if time.time() > end:
+                raise AssertionError("never received %r; got %r" % (text, self.received[-400:]))
+            if not self._read(0.2):
+                raise AssertionError("connection closed waiting for %r; got %r"
+                                     % (text, self.received[-400:]))
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def wait_closed(self, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self._read(0.2):
+                return True
+        return False
+
+    def close(self):
+        self.sock.close()
+
+
+def cleanup(directory):
+    shutil.rmtree(directory, ignore_errors=True)

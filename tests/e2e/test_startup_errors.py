@@ -1,0 +1,66 @@
+"""Start-up failures: the configuration's error texts, the abort report on standard
+output, a non-zero exit status; and a virtual modem port that is already taken."""
+import os
+import socket
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from e2e_support import BINARY, CONFIG, cleanup, free_port, make_bbs  # noqa: E402
+
+
+def run_host(directory, port):
+    return subprocess.run([os.path.abspath(BINARY), "--headless",
+                           "--com", "1=tcp:127.0.0.1:%d" % port],
+                          cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=60)
+
+
+class StartupErrors(unittest.TestCase):
+    def check(self, config, reason, report_line):
+        directory = make_bbs(config=config)
+        try:
+            result = run_host(directory, free_port())
+        finally:
+            cleanup(directory)
+        self.assertNotEqual(result.returncode, 0)
+        out = result.stdout.decode("latin-1")
+        if reason:
+            self.assertIn("Config file error occurred\n%s\n" % reason, out)
+        self.assertIn("\n\n\nQuayside Execution Aborted!\n\n%s\n\n" % report_line, out)
+
+    def test_missing_configuration(self):
+        self.check(None, "Unable to find QUAYSIDE.CFG", "Unable to find QUAYSIDE.CFG")
+
+    def test_broken_configuration(self):
+        self.check(CONFIG.replace("PORT:1", "PORT:9"), "Invalid COM Port", "Invalid COM Port")
+        self.check(CONFIG.replace("START:C:\\FILES", "START:FILES"),
+                   "No Start-Up directory assigned", "No Start-Up directory assigned")
+
+    def test_taken_port(self):
+        blocker = socket.socket()
+        blocker.bind(("127.0.0.1", 0))
+        blocker.listen()
+        directory = make_bbs()
+        try:
+            result = run_host(directory, blocker.getsockname()[1])
+        finally:
+            blocker.close()
+            cleanup(directory)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("Failed to open COM1\n", result.stdout.decode("latin-1"))
+
+    def test_bad_command_line(self):
+        result = subprocess.run([os.path.abspath(BINARY), "--com", "7=tcp:1"],
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"quayside:", result.stderr)
+        result = subprocess.run([os.path.abspath(BINARY), "--help"], capture_output=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"telnet 127.0.0.1 2323", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,6 +1,7 @@
 // Feeds arbitrary line bytes to the receiver: after the input runs out the line is silent,
-// and every wait ends at once. The receiver must end with a result code, never crash, and
-// never hand the file anything but whole blocks from its data area.
+// and every wait ends at once. The line is quiet whenever the receiver purges it, or the
+// first purge would swallow the whole input. The receiver must end with a result code, never crash,
+// and never hand the file anything but whole blocks from its data area.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,10 @@ int fuzzPutByte(uint8_t) {
     return 0;
 }
 
-int fuzzGetByte(int32_t, int* errorFlag) {
+int fuzzGetByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
-    if (inputPosition >= inputSize) return -1;
+    const bool purging = timeoutMs == 1000 && errorFlag == nullptr;
+    if (purging || inputPosition >= inputSize) return -1;
     return input[inputPosition++];
 }
 

@@ -54,7 +54,7 @@ int findFirst(const char* pattern, int attribute, FindResult* result, FindState*
         if (dosPatternMatches(wanted, "..")) {
             // The parent by name, not by the host's "..", which a link could lead elsewhere.
             std::string parent = directory.hostPath.substr(0, directory.hostPath.rfind('/'));
-            if (parent.empty()) parent = "/";
+            if (parent.empty()) parent.assign(1, '/');
             search->matches.push_back(describeDirectory(parent, ".."));
         }
     }

@@ -155,7 +155,7 @@ void keyDecoderFeed(KeyDecoder& decoder, const char* bytes, size_t length, int64
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         if (decoder.pending.empty()) {
             if (byte == 0x1B) {
-                decoder.pending = "\033";
+                decoder.pending.assign(1, '\033');
                 decoder.pendingSinceMs = nowMs;
             } else {
                 plain(out, byte);

@@ -40,10 +40,10 @@ struct FindResult {
     char name[13];  // 8.3 in capitals
     int attribute;  // 0x10 for a directory, 0x20 (archive) for a file
     long size;
-    long time;      // seconds since 1970, local
+    long time;  // seconds since 1970, local
 };
 struct FindState;  // opaque
 // 0 and the first match, or -1 when nothing matches (the state is released then).
 int findFirst(const char* pattern, int attribute, FindResult* result, FindState** state);
 int findNext(FindResult* result, FindState* state);  // -1 at the end (state released)
-void findClose(FindState* state);                     // for a search abandoned early
+void findClose(FindState* state);                    // for a search abandoned early

@@ -28,9 +28,9 @@ struct TextInfo {
     int left, top, right, bottom;  // the current text window on the screen
     int attribute;                 // attribute of text output
     int normalAttribute;
-    int videoMode;                 // 3: colour text
+    int videoMode;  // 3: colour text
     int screenHeight, screenWidth;
-    int cursorX, cursorY;          // cursor, relative to the text window
+    int cursorX, cursorY;  // cursor, relative to the text window
 };
 
 void consoleGetTextInfo(TextInfo* info);

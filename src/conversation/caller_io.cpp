@@ -33,6 +33,23 @@ void toCaller(uint8_t byte) {
     if (!localMode) serialPut(byte, modemPort);
 }
 
+bool isWordCharacter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether a character typed at pos is past the words a masking echo shows in clear.
+bool maskedAt(const char* buffer, int pos, int byte, int echoMode) {
+    int clearWords = echoMode == echoMaskAfterOneWord ? 1 : 2;
+    int started = 0;
+    int previous = ' ';
+    for (int i = 0; i <= pos; ++i) {
+        int c = i < pos ? static_cast<unsigned char>(buffer[i]) : byte;
+        if (isWordCharacter(c) && !isWordCharacter(previous)) ++started;
+        previous = c;
+    }
+    return started > clearWords;
+}
+
 // One byte from the line, unless a key is waiting at the console: the key wins.
 int pollInput() {
     int byte = modemPort != nullptr ? serialGet(modemPort) : -1;
@@ -89,7 +106,9 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
         if (byte < 32 || byte > 126) continue;
         if (lineFull) toCaller('\b');  // the new character replaces the last one there too
         if (echoMode != echoNone) {
-            int shown = echoMode == echoAsterisks ? '*' : byte;
+            bool masked = echoMode == echoAsterisks || (echoMode >= echoMaskAfterOneWord &&
+                                                        maskedAt(buffer, pos, byte, echoMode));
+            int shown = masked ? '*' : byte;
             consolePutChar(shown);
             toCaller(static_cast<uint8_t>(shown));
         }

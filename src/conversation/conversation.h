@@ -21,6 +21,11 @@ void zeroFill(size_t count, void* buffer);
 constexpr int echoNone = 0;
 constexpr int echoCharacters = 1;
 constexpr int echoAsterisks = 2;
+// Names typed with the password chained behind them: the first one or two words are
+// echoed, everything from the next word on is shown as asterisks, so a password typed
+// ahead never appears on the caller's screen or the local console.
+constexpr int echoMaskAfterOneWord = 3;
+constexpr int echoMaskAfterTwoWords = 4;
 
 // ---- The host's text files ----
 

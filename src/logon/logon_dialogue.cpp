@@ -26,7 +26,7 @@ int logonDialogue() {
     for (;;) {
         newLines(1, 0);
         sendToCaller("    Enter First Name : ");
-        int result = readCallerLine(logonLineLength, line, echoCharacters, 60000);
+        int result = readCallerLine(logonLineLength, line, echoMaskAfterTwoWords, 60000);
         // Before the time-out test: a local operator who stays silent stops the host too.
         if (line[0] == '\0' && localMode) return -2;
         if (result == -1) return -1;  // a partly typed line does not help
@@ -39,7 +39,7 @@ int logonDialogue() {
     if (position == 0) {
         zeroFill(sizeof line, line);
         sendToCaller("    Enter Last Name  : ");
-        if (readCallerLine(logonLineLength, line, echoCharacters, 60000) == -1) return -1;
+        if (readCallerLine(logonLineLength, line, echoMaskAfterOneWord, 60000) == -1) return -1;
     }
     position = nextWord(lastName, sizeof lastName, line, position);
 
@@ -53,7 +53,7 @@ int logonDialogue() {
 
     int result = 0;
     if (position != 0) {
-        nextWord(password, sizeof password, line, position);
+        nextWord(password, sizeof password, line, position);  // echoed as asterisks
     } else {
         sendToCaller("    Enter Password : ");
         result = readCallerLine(passwordLength, password, echoAsterisks, 60000);

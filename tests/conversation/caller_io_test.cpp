@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{70, 1,
                  "a\x01\x1b\x7f\xff"
                  "b\r",
-                 "ab", "ab\r\n"}));  // controls ignored
+                 "ab", "ab\r\n"},  // controls ignored
+        // A password typed ahead behind the names is never shown.
+        EditCase{60, 4, "Mary Jones secret\r", "Mary Jones secret", "Mary Jones ******\r\n"},
+        EditCase{60, 4, "Mary,Jones,se\bx\r", "Mary,Jones,sx", "Mary,Jones,**\b \b*\r\n"},
+        EditCase{60, 3, "Jones pw\r", "Jones pw", "Jones **\r\n"}));
 
 TEST_F(CallerIo, SeventyFirstCharacterReplacesTheSeventieth) {
     char buffer[71] = {};

@@ -36,7 +36,7 @@ class TcpCall(unittest.TestCase):
                                    b"\r\n    Enter First Name : ")
         caller.send(b"Mary Jones secret\r")
         logged_on = caller.expect(b"Select : ")
-        self.assertEqual(logged_on[len(greeting):], b"Mary Jones secret\r\n\r\n" + MENU)
+        self.assertEqual(logged_on[len(greeting):], b"Mary Jones ******\r\n\r\n" + MENU)
         caller.send(b"v\r")
         caller.expect(b"\t\tMary Jones\r\n\t\tBob Smith\r\n\t\tPress <ENTER> to Continue...")
         caller.send(b"\r")

@@ -22,7 +22,7 @@ class TelnetCall(unittest.TestCase):
             telnet.expect_exact("Enter First Name : ")
             # Typed a key at a time: the host echoes, telnet(1) does not.
             telnet.send("Mary Jones secret\r")
-            telnet.expect_exact("Mary Jones secret\r\n")
+            telnet.expect_exact("Mary Jones ******\r\n")  # the chained password is masked
             telnet.expect_exact("Harbour news\r\n")
             telnet.expect_exact("Press <ENTER> to Continue...")
             telnet.send("\r")

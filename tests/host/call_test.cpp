@@ -52,7 +52,7 @@ TEST_F(Call, AnsweredCallRunsFromDotsToGoodbyeByteForByte) {
     const std::string expected = dots +
                                  "\r\nWelcome aboard\r\nSecond line\r\n"  // welcome file
                                  "\r\n"                                   // after it
-                                 "\r\n    Enter First Name : Mary Jones secret\r\n"
+                                 "\r\n    Enter First Name : Mary Jones ******\r\n"
                                  "\r\n"  // after the password
                                  + menu + "G\r\n" + goodbyePrompt + "\r\n" +
                                  "\r\n\r\n\r\n\r\n\r\n" + "\r\nFair winds\r\n" +
@@ -116,7 +116,7 @@ TEST_F(Call, UnknownNameAndWrongPasswordEndTheCall) {
                   "Nobody Here\r\n\r\n\r\n\tSorry - you are not registered here!\r\n\r\n"),
               std::string::npos);
     EXPECT_NE(
-        modem->callerReceived.find("Mary Jones wrong\r\n\r\n\r\n\r\n\t\tInvalid Logon!!\r\n\r\n"),
+        modem->callerReceived.find("Mary Jones *****\r\n\r\n\r\n\r\n\t\tInvalid Logon!!\r\n\r\n"),
         std::string::npos);
     EXPECT_EQ(modem->callerReceived.find("Select : "), std::string::npos);
     EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATE0V1", "ATA", "AT", "ATA", "AT"}));
@@ -176,7 +176,7 @@ TEST_F(Call, ExpertModeShortensTheMenuAndIsOffForTheNextCall) {
     // In expert mode the help screen ends without the Press ENTER prompt.
     EXPECT_NE(received.find("(<RETURN> selects default).\r\n\r\n" + expertPromptText),
               std::string::npos);
-    EXPECT_NE(received.find("Bob Smith pw\r\n\r\n" + menu), std::string::npos);
+    EXPECT_NE(received.find("Bob Smith **\r\n\r\n" + menu), std::string::npos);
 }
 
 TEST_F(Call, BulletinPausesAfterLogonAndOnB) {
@@ -190,7 +190,7 @@ TEST_F(Call, BulletinPausesAfterLogonAndOnB) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(
-        modem->callerReceived.find("secret\r\n\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu +
+        modem->callerReceived.find("******\r\n\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu +
                                    "b\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu),
         std::string::npos);
 }

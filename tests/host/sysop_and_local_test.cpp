@@ -44,9 +44,9 @@ TEST_F(SysopAndLocal, ReloadReplacesTheUsers) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(
-        modem->callerReceived.find("Bob Smith pw\r\n\r\n\r\n\tSorry - you are not registered"),
+        modem->callerReceived.find("Bob Smith **\r\n\r\n\r\n\tSorry - you are not registered"),
         std::string::npos);
-    EXPECT_NE(modem->callerReceived.find("Carol King key\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+    EXPECT_NE(modem->callerReceived.find("Carol King ***\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
                                          "                           Quayside V2.30 - Main Menu"),
               std::string::npos);
     // W hangs up, and the logoff hangs up once more.

@@ -1,6 +1,5 @@
 // The line reader and the value parsers of QUAYSIDE.CFG. Every value lands in a field of
-// fixed width: a value longer than its field is cut to the field (names, modem strings)
-// or refused (paths, whose cut form would name another directory).
+// fixed width: a value longer than its field is cut to the field.
 #include "host/config_lines.h"
 
 #include <cctype>
@@ -50,8 +49,7 @@ void cleanModemString(char* line, int keyLength) {
 
 int readStartDirectory(const char* text, char* value, int maxLength) {
     int length = 0;
-    while (isStartCharacter(text[length])) {
-        if (length == maxLength) return -1;
+    while (isStartCharacter(text[length]) && length < maxLength) {
         value[length] = text[length];
         ++length;
     }
@@ -63,7 +61,7 @@ int readAccessRule(const char* text, AccessEntry* rule) {
     const char* comma = std::strchr(text, ',');
     if (comma == nullptr) return -1;
     size_t length = static_cast<size_t>(comma - text);
-    if (length > sizeof rule->path - 1) return -1;
+    if (length > sizeof rule->path - 1) length = sizeof rule->path - 1;
     std::memcpy(rule->path, text, length);
     rule->path[length] = '\0';
     if (length > 3 && rule->path[length - 1] == '\\') rule->path[length - 1] = '\0';

@@ -13,10 +13,10 @@ void copyValue(char* dest, const char* line, int column);
 // Cuts the line at "#", drops trailing white space (never into the key) and moves the
 // value to the start of the line.
 void cleanModemString(char* line, int keyLength);
-// A START: value: letters, digits, ":" and "\" with ":" second; 0, or -1 when invalid or
-// longer than maxLength.
+// A START: value: letters, digits, ":" and "\" with ":" second, at most maxLength of
+// them; 0, or -1 when invalid.
 int readStartDirectory(const char* text, char* value, int maxLength);
-// An ACCESS: value "path,level"; 0, or -1 when it has no comma or the path is too long.
+// An ACCESS: value "path,level", the path cut to its field; 0, or -1 without a comma.
 int readAccessRule(const char* text, AccessEntry* rule);
 // The four USER: fields, each ended by one blank, comma, CR or LF.
 void readUserFields(const char* line, int keyLength, UserEntry* user);

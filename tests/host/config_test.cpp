@@ -151,6 +151,12 @@ TEST_F(Config, ModemStrings) {
     EXPECT_EQ(std::string(initString), std::string(48, 'X') + "\r");
 }
 
+TEST_F(Config, StartDirectoryLongerThanItsFieldIsCut) {
+    ASSERT_EQ(read(valid + "START:C:\\" + std::string(80, 'D') + "\r\n"), 0);
+    EXPECT_EQ(std::string(startDir), "C:\\" + std::string(60, 'D'));
+    EXPECT_STREQ(currentDir, startDir);
+}
+
 TEST_F(Config, AccessRules) {
     std::string lines = valid +
                         "ACCESS:C:\\FILES\\,5\r\n"
@@ -159,15 +165,17 @@ TEST_F(Config, AccessRules) {
                         "ACCESS:D:,12\r\n"
                         "ACCESS:C:\\NOCOMMA\r\n"
                         "ACCESS:C:\\" +
-                        std::string(70, 'A') + ",4\r\n";
+                        std::string(65, 'A') + ",4\r\n";
     ASSERT_EQ(read(lines), 0);
-    ASSERT_EQ(accessCount, 3);
+    ASSERT_EQ(accessCount, 4);  // the rule without a comma is ignored
     EXPECT_STREQ(accessTable[0]->path, "C:\\FILES");
     EXPECT_EQ(accessTable[0]->level, 5);
     EXPECT_STREQ(accessTable[1]->path, "C:\\");
     EXPECT_EQ(accessTable[2]->level, 0);
     EXPECT_STREQ(accessTable[3]->path, "D:");
     EXPECT_EQ(accessTable[3]->level, 10);
+    // A path longer than its field is cut to the field's 62 characters.
+    EXPECT_EQ(std::string(accessTable[4]->path), "C:\\" + std::string(59, 'A'));
     // A 26th rule is ignored and the reading goes on.
     std::string many = "PORT:1\r\nBAUD:2400\r\nINIT:ATZ\r\nUSER:A B c 1\r\n";
     for (int i = 0; i < 26; ++i)

@@ -19,7 +19,7 @@ class LocalConsole(unittest.TestCase):
         self.directory = make_bbs()
         self.session = "quayside-e2e-%d" % os.getpid()
         self.status = os.path.join(self.directory, "status")
-        command = "cd %s && %s --com 1=tcp:127.0.0.1:%d; echo $? > %s; sleep 30" % (
+        command = "cd %s && SHELL=/bin/sh %s --com 1=tcp:127.0.0.1:%d; echo $? > %s; sleep 30" % (
             self.directory, os.path.abspath(BINARY), free_port(), self.status)
         result = tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25", command)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -51,6 +51,14 @@ class LocalConsole(unittest.TestCase):
         self.wait_for("Enter First Name :")
         tmux("send-keys", "-t", self.session, "Mary Jones secret", "Enter")
         self.wait_for("Select :")
+        # S opens the operator's shell over a blank screen; EXIT brings the menu back.
+        tmux("send-keys", "-t", self.session, "S", "Enter")
+        self.wait_for("Type EXIT to return to program . . .")
+        tmux("send-keys", "-t", self.session, "echo shell-$((6*7))", "Enter")
+        self.wait_for("shell-42")
+        tmux("send-keys", "-t", self.session, "exit", "Enter")
+        rows = self.wait_for("Select :")
+        self.assertFalse(any("shell-42" in row for row in rows))
         tmux("send-keys", "-t", self.session, "G", "Enter")
         self.wait_for("Quayside?")
         tmux("send-keys", "-t", self.session, "Enter")

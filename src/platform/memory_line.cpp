@@ -1,6 +1,26 @@
 // The tests' line: bytes move only when the far end's hook pumps it.
 #include "platform/memory_line.h"
 
+namespace {
+class BorrowedLine : public LineBackend {
+  public:
+    explicit BorrowedLine(MemoryLine* target) : target(target) {}
+    bool start(LineDevice& device) override { return target->start(device); }
+    std::string failure() const override { return target->failure(); }
+    void kick() override { target->kick(); }
+    void setSpeed(long bitsPerSecond) override { target->setSpeed(bitsPerSecond); }
+    void setModemControl(bool dtr, bool rts) override { target->setModemControl(dtr, rts); }
+    void stop() override { target->stop(); }
+
+  private:
+    MemoryLine* target;
+};
+}  // namespace
+
+std::unique_ptr<LineBackend> MemoryLine::borrow() {
+    return std::make_unique<BorrowedLine>(this);
+}
+
 bool MemoryLine::start(LineDevice& lineDevice) {
     if (failOpen) return false;
     device = &lineDevice;

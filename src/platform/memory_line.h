@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/line_backend.h"
@@ -16,6 +17,10 @@ class MemoryLine : public LineBackend {
     void setSpeed(long bitsPerSecond) override { speed = bitsPerSecond; }
     void setModemControl(bool dtrOn, bool rtsOn) override;
     void stop() override;
+
+    // A backend that forwards to this line: the serial port deletes its backend when it
+    // closes, and the test still reads the line afterwards.
+    std::unique_ptr<LineBackend> borrow();
 
     // The far end's side, called from the test's hook.
     void pump();                          // moves what the host queued into `sent`

@@ -29,11 +29,6 @@ const std::string pressEnter = "\t\tPress <ENTER> to Continue...";
 
 class Call : public HostRun {
   protected:
-    // The operator stops the host once the modem has been restarted after the call.
-    void stopAfterCall() {
-        modem->afterCommand("AT", 1500, "", [] { keyboardInject("\r"); });
-        modem->step("", 3000, "", [] { keyboardInject("\r"); });
-    }
     void logOnAsMary() {
         modem->ring();
         modem->step("Enter First Name : ", 0, "Mary Jones secret\r");

@@ -16,10 +16,6 @@ class ModemSequence : public HostRun {
         keyAt(atMs, "\r");
         keyAt(atMs + 3000, "\r");
     }
-    void stopAfterCall() {
-        modem->afterCommand("AT", 1500, "", [] { keyboardInject("\r"); });
-        modem->step("", 3000, "", [] { keyboardInject("\r"); });
-    }
     void config(const std::string& extra) { writeFile("QUAYSIDE.CFG", standardConfig + extra); }
 };
 

@@ -15,10 +15,6 @@ using Strings = std::vector<std::string>;
 
 class SysopAndLocal : public HostRun {
   protected:
-    void stopAfterCall() {
-        modem->afterCommand("AT", 1500, "", [] { keyboardInject("\r"); });
-        modem->step("", 3000, "", [] { keyboardInject("\r"); });
-    }
     void call(const std::string& logon, const std::string& command) {
         modem->ring();
         modem->step("Enter First Name : ", 0, logon);

@@ -12,18 +12,6 @@
 
 namespace {
 
-class Borrowed : public LineBackend {
-  public:
-    explicit Borrowed(MemoryLine* line) : line(line) {}
-    bool start(LineDevice& device) override { return line->start(device); }
-    std::string failure() const override { return ""; }
-    void kick() override {}
-    void setSpeed(long speed) override { line->setSpeed(speed); }
-    void setModemControl(bool dtr, bool rts) override { line->setModemControl(dtr, rts); }
-    void stop() override { line->stop(); }
-    MemoryLine* line;
-};
-
 class SerialLine : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -31,7 +19,7 @@ class SerialLine : public ::testing::Test {
         hostReset();
         serialReset();
         comReset();
-        comSetFactory(1, [this] { return std::make_unique<Borrowed>(&line); });
+        comSetFactory(1, [this] { return line.borrow(); });
         modemPort = serialOpen(0x3F8, 0x0C);
         ASSERT_NE(modemPort, nullptr);
         serialSetLine(modemPort, 2400, 'N', 8, 1);

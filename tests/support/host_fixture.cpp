@@ -32,21 +32,6 @@ const char standardConfig[] =
     "USER:Bob Smith pw 2\r\n";
 
 namespace {
-// Lends the fixture's line to the serial port, which deletes its backend when it closes.
-class BorrowedLine : public LineBackend {
-  public:
-    explicit BorrowedLine(MemoryLine* target) : target(target) {}
-    bool start(LineDevice& device) override { return target->start(device); }
-    std::string failure() const override { return target->failure(); }
-    void kick() override { target->kick(); }
-    void setSpeed(long bitsPerSecond) override { target->setSpeed(bitsPerSecond); }
-    void setModemControl(bool dtr, bool rts) override { target->setModemControl(dtr, rts); }
-    void stop() override { target->stop(); }
-
-  private:
-    MemoryLine* target;
-};
-
 // 1 March 2021, 12:00:00 UTC: an ordinary moment for the virtual clock.
 constexpr int64_t virtualStartSeconds = 1614600000;
 
@@ -74,7 +59,7 @@ void HostRun::SetUp() {
     for (int com = 1; com <= 4; ++com) {
         comSetFactory(com, [this]() -> std::unique_ptr<LineBackend> {
             ownedLine.failOpen = failOpen;
-            return std::make_unique<BorrowedLine>(&ownedLine);
+            return ownedLine.borrow();
         });
     }
     writeFile("QUAYSIDE.CFG", standardConfig);
@@ -98,6 +83,11 @@ std::string HostRun::readFile(const std::string& name) {
     std::stringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+void HostRun::stopAfterCall() {
+    modem->afterCommand("AT", 1500, "", [] { keyboardInject("\r"); });
+    modem->step("", 3000, "", [] { keyboardInject("\r"); });
 }
 
 void HostRun::keyAt(int64_t atMs, const std::string& codes) {

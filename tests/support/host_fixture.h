@@ -26,6 +26,9 @@ class HostRun : public ::testing::Test {
     // Runs the host until it stops; fails the test if it runs past limitMs of virtual time.
     int run(int64_t limitMs = 4 * 3600 * 1000);
     int64_t elapsedMs() const;
+    // The operator stops the host (ENTER, then ENTER at the first name) once the modem
+    // has been restarted after the call.
+    void stopAfterCall();
     // A key at the local console after the given virtual time (ms since the run began).
     void keyAt(int64_t atMs, const std::string& keys);
     // Text shown on a screen row (trailing blanks removed).

@@ -55,9 +55,10 @@ constexpr int resultCount = 25;
 extern const char* const resultText[resultCount];
 
 // Callbacks. putByte: 0 when sent, anything else means the link is gone. getByte: the next
-// byte 0..255 or -1 after timeoutMs of silence; sets *errorFlag (when given) to non-zero
-// for a byte damaged on the line. status: counts of -1 leave the shown count alone, a null
-// text clears the message. abortCheck: non-zero when the local side wants to stop.
+// byte 0..255 or -1 after timeoutMs of silence (a timeout of 0 takes only a byte already
+// received); sets *errorFlag (when given) to non-zero for a byte damaged on the line. status:
+// counts of -1 leave the shown count alone, a null text clears the message. abortCheck: non-zero
+// when the local side wants to stop.
 using PutByteFn = int (*)(uint8_t byte);
 using GetByteFn = int (*)(int32_t timeoutMs, int* errorFlag);
 using StatusFn = void (*)(int32_t blocks, int32_t bytes, const char* text);
@@ -137,6 +138,8 @@ int reportResult(int code, XferContext* context);
 int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context);
 int readBlockHeader(XferBlock* block, int headerByte, XferContext* context);
 int readBlockBody(XferBlock* block, XferContext* context);
+// The receiver answers a first EOT with NAK and ends only on a second one, so that a block
+// header damaged into EOT does not cut the file short.
 int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn status,
                   AbortCheckFn abortCheck);
 

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string hostPath;
         switch (op) {
             case 'c':
-                changeDirectory(text);
+                setCurrentDirectory(text);
                 break;
             case 's':
                 selectDrive(path.empty() ? 0 : (path[0] & 0x1f) - 1);

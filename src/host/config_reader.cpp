@@ -248,7 +248,7 @@ int reloadRead() {
     accessCount = -1;
     selectDrive(homeDrive);
     copyField(currentDir, homeDir);
-    if (changeDirectory(currentDir) != 0) {
+    if (setCurrentDirectory(currentDir) != 0) {
         copyField(errorText, "Error accessing Start-up directory!");
         return reportFailure();
     }

@@ -74,7 +74,7 @@ bool resetAndInitialiseModem() {
 }
 
 bool enterStartDirectory() {
-    if (changeDirectory(currentDir) != 0) {
+    if (setCurrentDirectory(currentDir) != 0) {
         copyField(errorText, "Error accessing Start-up directory!");
         return false;
     }
@@ -244,7 +244,7 @@ void exitHost(bool portOpened) {
         consoleWrite(lastAbortReport.c_str());
     }
     selectDrive(homeDrive);
-    changeDirectory(homeDir);
+    setCurrentDirectory(homeDir);
     setCursor(1);
 }
 

@@ -66,7 +66,7 @@ bool setUpDrives(const ProgramOptions& options, std::string& error) {
         }
         if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
         path += rest;
-        if (selectDrive(drive) != 0 || changeDirectory(path.c_str()) != 0) {
+        if (selectDrive(drive) != 0 || setCurrentDirectory(path.c_str()) != 0) {
             error = "the directory the host was started in cannot be named as " + path;
             return false;
         }

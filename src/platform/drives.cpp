@@ -17,7 +17,7 @@ bool getCurrentDirectory(int drive, char* buffer, int size) {
     return true;
 }
 
-int changeDirectory(const char* path) {
+int setCurrentDirectory(const char* path) {
     OldPath parsed;
     ResolvedPath resolved;
     if (!parseOldPath(path, parsed) || !resolveOldPath(parsed, resolved)) return -1;

@@ -26,7 +26,7 @@ bool driveMapped(int drive);
 bool getCurrentDirectory(int drive, char* buffer, int size);
 // Changes the current directory of the drive the path names (the current one when it
 // names none); does not select that drive. 0, or -1 when it is not a directory.
-int changeDirectory(const char* path);
+int setCurrentDirectory(const char* path);
 // The host path of an old path (relative to the drive's current directory), existing or
 // not; false when the drive is not mapped or the path cannot be expressed.
 bool resolvePath(const char* path, std::string& hostPath);

@@ -72,7 +72,7 @@ TEST_F(DriveTree, SearchCases) {
 }
 
 TEST_F(DriveTree, SearchIsRelativeToTheDrivesCurrentDirectory) {
-    ASSERT_EQ(changeDirectory("FILES\\NEW"), 0);
+    ASSERT_EQ(setCurrentDirectory("FILES\\NEW"), 0);
     EXPECT_EQ(findAll("*.*", attributeDirectory), "./ ../ DEEP.TXT");
     EXPECT_EQ(findAll("..\\*.DOC", 0), "ABC.DOC");
     ASSERT_EQ(selectDrive(3), 0);

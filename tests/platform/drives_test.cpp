@@ -31,10 +31,10 @@ TEST_F(DriveTree, MapsOnlyDirectoriesAndSelectsMappedDrives) {
 
 TEST_F(DriveTree, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(currentOf(-1), "C:\\");
-    EXPECT_EQ(changeDirectory("D:\\sub"), 0);
+    EXPECT_EQ(setCurrentDirectory("D:\\sub"), 0);
     EXPECT_EQ(currentDrive(), 2);  // changing D:'s directory does not select D:
     EXPECT_EQ(currentOf(3), "D:\\SUB");
-    EXPECT_EQ(changeDirectory("files\\new"), 0);
+    EXPECT_EQ(setCurrentDirectory("files\\new"), 0);
     EXPECT_EQ(currentOf(-1), "C:\\FILES\\NEW");
     EXPECT_EQ(currentOf(3), "D:\\SUB");
 
@@ -88,8 +88,8 @@ TEST_F(DriveTree, ChangeDirectoryCases) {
         {"C:\\FILES", "N*W", -1, "C:\\FILES"},
     };
     for (const ChangeCase& c : cases) {
-        ASSERT_EQ(changeDirectory(c.from), 0) << c.from;
-        EXPECT_EQ(changeDirectory(c.path), c.result) << c.path;
+        ASSERT_EQ(setCurrentDirectory(c.from), 0) << c.from;
+        EXPECT_EQ(setCurrentDirectory(c.path), c.result) << c.path;
         EXPECT_EQ(currentOf(2), c.after) << c.path;
     }
 }
@@ -164,13 +164,13 @@ TEST_F(DriveTree, PathsBeyondTheOldLimitsAreRefused) {
             ASSERT_EQ(old.size(), 56u);
         }
         if (level == 7) {
-            EXPECT_EQ(changeDirectory(old.c_str()), -1) << "too long to be current";
+            EXPECT_EQ(setCurrentDirectory(old.c_str()), -1) << "too long to be current";
             std::string file = old + "\\ABCDEFGH.TXT";  // 78 characters
             std::string hostPath;
             EXPECT_TRUE(resolvePath(file.c_str(), hostPath));
             EXPECT_EQ(hostPath, host(relative + "/ABCDEFGH.TXT"));
         } else if (level < 7) {
-            EXPECT_EQ(changeDirectory(old.c_str()), 0) << old;
+            EXPECT_EQ(setCurrentDirectory(old.c_str()), 0) << old;
         }
     }
     // From the sixth level, a short relative name still makes a path that is too long.
@@ -179,14 +179,14 @@ TEST_F(DriveTree, PathsBeyondTheOldLimitsAreRefused) {
     EXPECT_TRUE(resolvePath("DIR00007\\A.TXT", hostPath));
     EXPECT_FALSE(resolvePath("DIR00007\\DIR00008\\ABCDEFGH.TXT", hostPath));
     EXPECT_TRUE(directoryExists("DIR00007\\DIR00008"));  // there, but cannot be current
-    EXPECT_EQ(changeDirectory("DIR00007\\DIR00008"), -1);
+    EXPECT_EQ(setCurrentDirectory("DIR00007\\DIR00008"), -1);
 
     // A typed path over 79 characters is refused even when it would resolve short.
     std::string typed = "\\";
     while (typed.size() < 80)
         typed += "FILES\\..\\";
     EXPECT_FALSE(resolvePath(typed.c_str(), hostPath));
-    EXPECT_EQ(changeDirectory(typed.c_str()), -1);
+    EXPECT_EQ(setCurrentDirectory(typed.c_str()), -1);
     std::string huge(100000, 'A');
     EXPECT_FALSE(fileExists(huge.c_str()));
     EXPECT_FALSE(resolvePath(nullptr, hostPath));

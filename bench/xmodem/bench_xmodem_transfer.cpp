@@ -8,9 +8,9 @@
 // The peer is started once the engine's opening purge is over (as a caller starts the
 // receiver when the host says so), and the clock starts with it, for all three pairs.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +40,7 @@ struct BenchLink {
     size_t inPos = 0;
     size_t inLen = 0;
     uint8_t out[1 << 16];
+    int32_t receiveTimeoutMs = -1;  // the socket's SO_RCVTIMEO, set when it changes
     size_t outLen = 0;
 };
 
@@ -98,17 +99,27 @@ int benchPutByte(uint8_t byte) {
     return 0;
 }
 
+// Waits in a blocking recv with the socket's receive time-out rather than in poll: a
+// sleeping reader is woken more cheaply, on both sides of the link.
 int benchGetByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
     if (link.inPos < link.inLen) return link.in[link.inPos++];
     if (link.outLen > 0 && !flushOut()) return -1;
-    pollfd entry{link.fd, POLLIN, 0};
-    if (poll(&entry, 1, timeoutMs) <= 0) {
-        if (link.peerPid < 0) startPeer();  // the purge is over: the peer may start
+    ssize_t n = 0;
+    if (timeoutMs <= 0) {
+        n = recv(link.fd, link.in, sizeof link.in, MSG_DONTWAIT);
+    } else {
+        if (timeoutMs != link.receiveTimeoutMs) {
+            timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+            setsockopt(link.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            link.receiveTimeoutMs = timeoutMs;
+        }
+        n = recv(link.fd, link.in, sizeof link.in, 0);
+    }
+    if (n <= 0) {
+        if (timeoutMs > 0 && link.peerPid < 0) startPeer();  // the purge is over
         return -1;
     }
-    ssize_t n = read(link.fd, link.in, sizeof link.in);
-    if (n <= 0) return -1;
     link.inPos = 1;
     link.inLen = static_cast<size_t>(n);
     return link.in[0];
@@ -157,6 +168,7 @@ Measure runEngine(bool engineSends, int blockLength, const std::string& dir,
     link.childFd = fds[1];
     link.peerPid = -1;
     link.inPos = link.inLen = link.outLen = 0;
+    link.receiveTimeoutMs = -1;
     link.workDir = dir;
     const std::string received = dir + "/received.bin";
     remove(received.c_str());

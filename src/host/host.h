@@ -126,7 +126,7 @@ extern CommandHandlers commandHandlers;
 
 // What the command line asked for.
 struct ProgramOptions {
-    std::string comSpecs[5];                           // [1..4]: "" = the default line
+    std::string comLines[5];                           // [1..4]: "" = the default line
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
     bool headless = false;
     bool help = false;

@@ -13,7 +13,7 @@
 #include "platform/com_ports.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
-#include "platform/line_spec.h"
+#include "platform/line_address.h"
 #include "platform/terminal_painter.h"
 
 namespace {
@@ -78,11 +78,12 @@ bool setUpDrives(const ProgramOptions& options, std::string& error) {
 
 void setUpComPorts(const ProgramOptions& options) {
     for (int com = 1; com <= comPortCount; ++com) {
-        std::string text = options.comSpecs[com].empty() ? defaultLineSpec : options.comSpecs[com];
-        LineSpec spec;
+        std::string text =
+            options.comLines[com].empty() ? defaultLineAddress : options.comLines[com];
+        LineAddress line;
         std::string ignored;
-        if (!parseLineSpec(text, spec, ignored)) continue;  // checked with the options
-        comSetFactory(com, [spec]() { return makeLineBackend(spec); });
+        if (!parseLineAddress(text, line, ignored)) continue;  // checked with the options
+        comSetFactory(com, [line]() { return makeLineBackend(line); });
     }
 }
 

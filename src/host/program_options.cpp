@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "platform/line_spec.h"
+#include "platform/line_address.h"
 
 const char programHelp[] =
-    "Usage: quayside [--com N=SPEC]... [--drive L=DIR]... [--headless] [--help] [--version]\n"
+    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--headless] [--help] [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -17,8 +17,8 @@ const char programHelp[] =
     "  mail files     one per user, PUBLIC.QS and COMMENTS.QS, written by the host\n"
     "\n"
     "Options:\n"
-    "  --com N=SPEC   what stands behind COM port N (1-4); PORT: in QUAYSIDE.CFG picks\n"
-    "                 the port the host opens. SPEC is one of:\n"
+    "  --com N=LINE   what stands behind COM port N (1-4); PORT: in QUAYSIDE.CFG picks\n"
+    "                 the port the host opens. LINE is one of:\n"
     "                   telnet:[ADDR:]PORT  the built-in virtual modem for telnet callers\n"
     "                   tcp:[ADDR:]PORT     the same for raw TCP callers\n"
     "                   /dev/ttyS0 (any device path)  a real serial port with a modem\n"
@@ -72,21 +72,21 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
             char key = 0;
             std::string rest;
             if (!splitAssignment(value, key, rest)) {
-                error = std::string(argument) + " needs " + (com ? "N=SPEC" : "L=DIR");
+                error = std::string(argument) + " needs " + (com ? "N=LINE" : "L=DIR");
                 return false;
             }
             if (com) {
-                LineSpec spec;
-                std::string specError;
+                LineAddress line;
+                std::string addressError;
                 if (key < '1' || key > '4') {
                     error = std::string("--com: no COM port ") + key + " (ports are 1 to 4)";
                     return false;
                 }
-                if (!parseLineSpec(rest, spec, specError)) {
-                    error = "--com " + std::string(value) + ": " + specError;
+                if (!parseLineAddress(rest, line, addressError)) {
+                    error = "--com " + std::string(value) + ": " + addressError;
                     return false;
                 }
-                options.comSpecs[key - '0'] = rest;
+                options.comLines[key - '0'] = rest;
             } else {
                 if (!std::isalpha(static_cast<unsigned char>(key))) {
                     error = std::string("--drive: ") + key + " is not a drive letter";

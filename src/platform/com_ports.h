@@ -1,5 +1,5 @@
 // Which backend stands behind each COM port (1..4): the virtual modem by default,
-// --com N=SPEC on the command line, an in-memory line in tests.
+// --com N=LINE on the command line, an in-memory line in tests.
 #pragma once
 
 #include <functional>

@@ -51,13 +51,13 @@ def make_bbs(config=CONFIG, files=None):
 class Host:
     """The real binary, headless, in its own BBS directory."""
 
-    def __init__(self, directory, spec_kind="tcp", port=None, extra=()):
+    def __init__(self, directory, line_kind="tcp", port=None, extra=()):
         self.directory = directory
         self.port = port or free_port()
         self.output = open(os.path.join(directory, "host.out"), "w+b")
         self.process = subprocess.Popen(
             [os.path.abspath(BINARY), "--headless",
-             "--com", "1=%s:127.0.0.1:%d" % (spec_kind, self.port), *extra],
+             "--com", "1=%s:127.0.0.1:%d" % (line_kind, self.port), *extra],
             cwd=directory, stdout=self.output, stderr=subprocess.STDOUT,
             stdin=subprocess.DEVNULL)
 

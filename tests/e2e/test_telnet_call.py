@@ -13,7 +13,7 @@ from e2e_support import Host, cleanup, make_bbs  # noqa: E402
 class TelnetCall(unittest.TestCase):
     def test_call_with_telnet(self):
         directory = make_bbs(files={"QUAYSIDE.BUL": "Harbour news\r\n"})
-        host = Host(directory, spec_kind="telnet")
+        host = Host(directory, line_kind="telnet")
         try:
             host.wait_listening()
             telnet = pexpect.spawn("telnet 127.0.0.1 %d" % host.port, timeout=40,

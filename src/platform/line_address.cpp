@@ -1,12 +1,12 @@
-// Reading a COM port's line spec, and building the backend it names.
-#include "platform/line_spec.h"
+// Reading a COM port's line address, and building the backend it names.
+#include "platform/line_address.h"
 
 #include "platform/serial_device_backend.h"
 #include "platform/tcp_modem_backend.h"
 
 namespace {
 
-bool parseListen(const std::string& rest, LineSpec& out, std::string& error) {
+bool parseListen(const std::string& rest, LineAddress& out, std::string& error) {
     std::string address = defaultListenAddress;
     std::string port = rest;
     const size_t colon = rest.rfind(':');
@@ -32,36 +32,36 @@ bool parseListen(const std::string& rest, LineSpec& out, std::string& error) {
         error = "port " + port + " out of range 1-65535";
         return false;
     }
-    out.address = address;
+    out.listenAddress = address;
     out.port = number;
     return true;
 }
 
 }  // namespace
 
-bool parseLineSpec(const std::string& spec, LineSpec& out, std::string& error) {
-    LineSpec parsed;
-    if (spec.rfind("telnet:", 0) == 0 || spec.rfind("tcp:", 0) == 0) {
-        parsed.kind = spec[1] == 'e' ? LineKind::telnet : LineKind::tcp;
-        if (!parseListen(spec.substr(spec.find(':') + 1), parsed, error)) {
-            error = "line \"" + spec + "\": " + error;
+bool parseLineAddress(const std::string& text, LineAddress& out, std::string& error) {
+    LineAddress parsed;
+    if (text.rfind("telnet:", 0) == 0 || text.rfind("tcp:", 0) == 0) {
+        parsed.kind = text[1] == 'e' ? LineKind::telnet : LineKind::tcp;
+        if (!parseListen(text.substr(text.find(':') + 1), parsed, error)) {
+            error = "line \"" + text + "\": " + error;
             return false;
         }
-    } else if (!spec.empty() && spec[0] == '/') {
+    } else if (!text.empty() && text[0] == '/') {
         parsed.kind = LineKind::device;
-        parsed.devicePath = spec;
+        parsed.devicePath = text;
     } else {
         error =
-            "line \"" + spec + "\": expected telnet:[ADDR:]PORT, tcp:[ADDR:]PORT or a device path";
+            "line \"" + text + "\": expected telnet:[ADDR:]PORT, tcp:[ADDR:]PORT or a device path";
         return false;
     }
     out = parsed;
     return true;
 }
 
-std::unique_ptr<LineBackend> makeLineBackend(const LineSpec& spec) {
-    if (spec.kind == LineKind::device)
-        return std::make_unique<SerialDeviceBackend>(spec.devicePath);
-    return std::make_unique<TcpModemBackend>(spec.address, spec.port,
-                                             spec.kind == LineKind::telnet);
+std::unique_ptr<LineBackend> makeLineBackend(const LineAddress& line) {
+    if (line.kind == LineKind::device)
+        return std::make_unique<SerialDeviceBackend>(line.devicePath);
+    return std::make_unique<TcpModemBackend>(line.listenAddress, line.port,
+                                             line.kind == LineKind::telnet);
 }

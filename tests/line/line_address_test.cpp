@@ -1,20 +1,20 @@
-// Line specs as given on the command line.
-#include "platform/line_spec.h"
+// Line addresses as given on the command line.
+#include "platform/line_address.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(LineSpec, Forms) {
+TEST(LineAddress, Forms) {
     struct Case {
-        const char* spec;
+        const char* text;
         LineKind kind;
-        const char* address;
+        const char* listenAddress;
         int port;
         const char* path;
     };
     const Case cases[] = {
-        {defaultLineSpec, LineKind::telnet, "127.0.0.1", 2323, ""},
+        {defaultLineAddress, LineKind::telnet, "127.0.0.1", 2323, ""},
         {"telnet:2323", LineKind::telnet, "127.0.0.1", 2323, ""},
         {"tcp:0.0.0.0:23", LineKind::tcp, "0.0.0.0", 23, ""},
         {"tcp:[::1]:65535", LineKind::tcp, "::1", 65535, ""},
@@ -22,28 +22,28 @@ TEST(LineSpec, Forms) {
         {"/dev/ttyUSB0", LineKind::device, "", 0, "/dev/ttyUSB0"},
     };
     for (const Case& c : cases) {
-        LineSpec spec;
+        LineAddress line;
         std::string error;
-        ASSERT_TRUE(parseLineSpec(c.spec, spec, error)) << c.spec << ": " << error;
-        EXPECT_EQ(spec.kind, c.kind) << c.spec;
-        EXPECT_EQ(spec.address, c.address) << c.spec;
-        EXPECT_EQ(spec.port, c.port) << c.spec;
-        EXPECT_EQ(spec.devicePath, c.path) << c.spec;
+        ASSERT_TRUE(parseLineAddress(c.text, line, error)) << c.text << ": " << error;
+        EXPECT_EQ(line.kind, c.kind) << c.text;
+        EXPECT_EQ(line.listenAddress, c.listenAddress) << c.text;
+        EXPECT_EQ(line.port, c.port) << c.text;
+        EXPECT_EQ(line.devicePath, c.path) << c.text;
     }
 }
 
-TEST(LineSpec, Rejected) {
+TEST(LineAddress, Rejected) {
     for (const char* bad : {"", "telnet:", "telnet:0", "tcp:65536", "tcp:12ab", "telnet::23",
                             "ttyS0", "serial:/dev/ttyS0", "tcp:127.0.0.1:"}) {
-        LineSpec spec;
+        LineAddress line;
         std::string error;
-        EXPECT_FALSE(parseLineSpec(bad, spec, error)) << bad;
+        EXPECT_FALSE(parseLineAddress(bad, line, error)) << bad;
         EXPECT_NE(error.find(bad), std::string::npos) << error;
     }
 }
 
-// Each spec builds its own kind of backend, which says why it cannot start.
-TEST(LineSpec, BuildsTheNamedBackend) {
+// Each line address builds its own kind of backend, which says why it cannot start.
+TEST(LineAddress, BuildsTheNamedBackend) {
     struct NullDevice : LineDevice {
         int receiveRoom() const override { return 0; }
         void receiveByte(uint8_t) override {}
@@ -56,10 +56,10 @@ TEST(LineSpec, BuildsTheNamedBackend) {
         {"tcp:no.such.host.invalid:2323", "getaddrinfo no.such.host.invalid: "},
     };
     for (auto [text, failure] : cases) {
-        LineSpec spec;
+        LineAddress line;
         std::string error;
-        ASSERT_TRUE(parseLineSpec(text, spec, error)) << error;
-        std::unique_ptr<LineBackend> backend = makeLineBackend(spec);
+        ASSERT_TRUE(parseLineAddress(text, line, error)) << error;
+        std::unique_ptr<LineBackend> backend = makeLineBackend(line);
         EXPECT_FALSE(backend->start(device)) << text;
         EXPECT_EQ(backend->failure().rfind(failure, 0), 0u) << backend->failure();
     }

@@ -14,10 +14,16 @@
 namespace {
 std::string directory;
 
+void removeDirectory() {
+    std::remove((directory + "/QUAYSIDE.CFG").c_str());
+    rmdir(directory.c_str());
+}
+
 void setUpOnce() {
     if (!directory.empty()) return;
     char pattern[] = "/tmp/quayside-fuzz-XXXXXX";
     directory = mkdtemp(pattern);
+    std::atexit(removeDirectory);
     freopen("/dev/null", "w", stdout);  // the reader's error reports
 }
 

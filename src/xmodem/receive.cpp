@@ -111,12 +111,8 @@ int confirmEndOfFile(int* lastByte, bool* done, XferContext* context) {
 int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn status,
                   AbortCheckFn abortCheck) {
     XferContext context{};
-    context.putByte = putByte;
-    context.getByte = getByte;
-    context.status = status != nullptr ? status : defaultStatus;
-    context.abortCheck = abortCheck != nullptr ? abortCheck : defaultAbortCheck;
-    if (putByte == nullptr) return reportResult(resultNullPutByte, &context);
-    if (getByte == nullptr) return reportResult(resultNullGetByte, &context);
+    int refused = setUpTransfer(&context, putByte, getByte, status, abortCheck);
+    if (refused != resultSuccess) return refused;
 
     XferBlock* block = &context.block;
     uint8_t expectedBlock = 1;

@@ -168,12 +168,8 @@ int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context) {
 int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn getByte,
                StatusFn status, AbortCheckFn abortCheck, WaitSentFn waitSent) {
     XferContext context{};
-    context.putByte = putByte;
-    context.getByte = getByte;
-    context.status = status != nullptr ? status : defaultStatus;
-    context.abortCheck = abortCheck != nullptr ? abortCheck : defaultAbortCheck;
-    if (putByte == nullptr) return reportResult(resultNullPutByte, &context);
-    if (getByte == nullptr) return reportResult(resultNullGetByte, &context);
+    int refused = setUpTransfer(&context, putByte, getByte, status, abortCheck);
+    if (refused != resultSuccess) return refused;
 
     XferBlock* block = &context.block;
     context.status(0, 0, "");

@@ -40,3 +40,14 @@ int reportResult(int code, XferContext* context) {
     context->status(-1, -1, resultText[code]);
     return code;
 }
+
+int setUpTransfer(XferContext* context, PutByteFn putByte, GetByteFn getByte, StatusFn status,
+                  AbortCheckFn abortCheck) {
+    context->putByte = putByte;
+    context->getByte = getByte;
+    context->status = status != nullptr ? status : defaultStatus;
+    context->abortCheck = abortCheck != nullptr ? abortCheck : defaultAbortCheck;
+    if (putByte == nullptr) return reportResult(resultNullPutByte, context);
+    if (getByte == nullptr) return reportResult(resultNullGetByte, context);
+    return resultSuccess;
+}

@@ -134,6 +134,10 @@ void sendCancel(PutByteFn putByte);
 // Reads and discards until the line has been quiet for one second.
 void purgeLine(GetByteFn getByte);
 int reportResult(int code, XferContext* context);
+// Fills the context's callbacks (the defaults in place of missing status and abortCheck)
+// and refuses missing putByte or getByte: 0, or the shown result code.
+int setUpTransfer(XferContext* context, PutByteFn putByte, GetByteFn getByte, StatusFn status,
+                  AbortCheckFn abortCheck);
 
 int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context);
 int readBlockHeader(XferBlock* block, int headerByte, XferContext* context);

@@ -7,19 +7,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_fixture.h"
 
 namespace {
-class ConsoleOutputTest : public ::testing::Test {
-  protected:
-    void SetUp() override { consoleReset(); }
-    void TearDown() override { consoleReset(); }
-
-    static std::string rowText(int row) {
-        char text[81];
-        screenRowText(row, text);
-        return text;
-    }
-};
+using ConsoleOutputTest = ConsoleTest;
 
 TEST_F(ConsoleOutputTest, WrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
     putText(9, 1, 0x07, "above the window");

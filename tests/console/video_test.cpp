@@ -4,19 +4,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_fixture.h"
 
 namespace {
-class VideoTest : public ::testing::Test {
-  protected:
-    void SetUp() override { consoleReset(); }
-    void TearDown() override { consoleReset(); }
-
-    static std::string rowText(int row) {
-        char text[81];
-        screenRowText(row, text);
-        return text;
-    }
-};
+using VideoTest = ConsoleTest;
 
 TEST_F(VideoTest, PutCentredStartColumnTruncatesTowardsZero) {
     struct Case {

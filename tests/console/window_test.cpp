@@ -6,19 +6,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_fixture.h"
 
 namespace {
-class WindowTest : public ::testing::Test {
+class WindowTest : public ConsoleTest {
   protected:
-    void SetUp() override { consoleReset(); }
-    void TearDown() override { consoleReset(); }
-
-    static std::string rowText(int row) {
-        char text[81];
-        screenRowText(row, text);
-        return text;
-    }
-
     // A screen where every cell differs, so any cell restored wrongly shows.
     static void paintPattern() {
         for (int row = 1; row <= screenRows; ++row) {

@@ -68,9 +68,12 @@ void idle() {
         int ready = poll(fds, count, timeout);
         (void)ready;
     }
-    if (wakePending.exchange(false)) {
+    // Drain, then clear, as the line backends do: a wake-up that lands in between is covered
+    // by the caller looking at the rings after this returns.
+    if (wakePending.load()) {
         char drain[64];
         while (read(wakePipe[0], drain, sizeof drain) > 0) {
         }
+        wakePending.store(false);
     }
 }

@@ -39,10 +39,14 @@ void LineWakeUp::kick() {
 }
 
 void LineWakeUp::take() {
-    pending_.store(false);
+    // Drain first, then clear: a kick between the two finds the flag still set and skips its
+    // write, which is safe because the thread looks at the rings after this. Cleared first,
+    // such a kick's event would be drained here and the flag left set with no event behind
+    // it, and every later kick would write nothing.
     uint64_t count = 0;
     ssize_t got = read(fd_.load(), &count, sizeof count);
     (void)got;
+    pending_.store(false);
 }
 
 std::string osFailure(const char* call, const std::string& what, int err) {

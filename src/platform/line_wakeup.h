@@ -20,8 +20,9 @@ class LineWakeUp {
 
     // Any thread: asks the backend's thread for a pass.
     void kick();
-    // The backend's thread, before it looks at the rings: the flag is cleared first, so a
-    // kick that comes after the look writes the eventfd again and no byte is stranded.
+    // The backend's thread, before it looks at the rings and its stop flag: the eventfd is
+    // drained, then the flag cleared, so a kick that comes after the look always writes the
+    // eventfd again and no byte or stop request is stranded.
     void take();
 
   private:

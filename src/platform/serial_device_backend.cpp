@@ -226,8 +226,10 @@ void SerialDeviceBackend::writeDevice() {
 
 void SerialDeviceBackend::run() {
     bool peerHungUp = false;
-    while (!stopping_.load()) {
+    for (;;) {
+        // The stop flag is read after the wake-up is taken (see the virtual modem's loop).
         wake_.take();
+        if (stopping_.load()) break;
         if (!lost_ && speed_.load() != appliedSpeed_) applySpeed(speed_.load());
         // What the host queued goes out before a DTR drop that it queued after.
         writeDevice();

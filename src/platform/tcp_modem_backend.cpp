@@ -298,9 +298,12 @@ void TcpModemBackend::pass(int64_t nowMs) {
 
 void TcpModemBackend::run() {
     std::vector<pollfd> fds;
-    while (!stopping_.load()) {
-        const int64_t nowMs = monotonicMs();
+    for (;;) {
+        // The stop flag is read after the wake-up is taken: a stop whose kick found the
+        // wake-up still pending is seen here rather than lost in an endless poll.
         wake_.take();
+        if (stopping_.load()) break;
+        const int64_t nowMs = monotonicMs();
         pass(nowMs);
 
         // What to wait for: the kick, callers at the door, the caller, closing connections.

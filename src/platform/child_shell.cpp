@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/shell_exit_word.h"
 #include "platform/terminal_painter.h"
 
 extern char** environ;
@@ -38,27 +39,31 @@ std::string shellPath() {
     return name;
 }
 
-// The host's environment with the setting added, replacing one of the same name. Built
-// before fork: the child of a threaded process may only make async-signal-safe calls.
-std::vector<std::string> childEnvironment(const char* setting) {
+// The host's environment with the settings added, each replacing one of the same name.
+// Built before fork: the child of a threaded process may only make async-signal-safe calls.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
     std::vector<std::string> entries;
-    size_t nameLength = 0;
-    if (setting != nullptr) {
-        const char* equals = std::strchr(setting, '=');
-        nameLength = equals != nullptr ? static_cast<size_t>(equals - setting) + 1 : 0;
-    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (nameLength > 0 && std::strncmp(*entry, setting, nameLength) == 0) continue;
-        entries.emplace_back(*entry);
+        bool replaced = false;
+        for (const std::string& setting : settings) {
+            size_t nameLength = setting.find('=') + 1;
+            replaced = replaced || std::strncmp(*entry, setting.c_str(), nameLength) == 0;
+        }
+        if (!replaced) entries.emplace_back(*entry);
     }
-    if (nameLength > 0) entries.emplace_back(setting);
+    for (const std::string& setting : settings)
+        entries.push_back(setting);
     return entries;
 }
 }  // namespace
 
 int childShellRun(const char* environmentSetting, const char* banner) {
     std::string shell = shellPath();
-    std::vector<std::string> environment = childEnvironment(environmentSetting);
+    ShellExitWord exitWord = shellExitWord(shell, std::getenv("ENV"));
+    std::vector<std::string> settings = exitWord.environment;
+    if (environmentSetting != nullptr && std::strchr(environmentSetting, '=') != nullptr)
+        settings.emplace_back(environmentSetting);
+    std::vector<std::string> environment = childEnvironment(settings);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -67,7 +72,10 @@ int childShellRun(const char* environmentSetting, const char* banner) {
 
     // Tells the parent whether exec worked: closed on exec, or carries errno.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (exitWord.startupFile >= 0) close(exitWord.startupFile);
+        return -1;
+    }
 
     bool wasPainting = screenPainting();
     bool wasRaw = keyboardRaw();
@@ -101,6 +109,7 @@ int childShellRun(const char* environmentSetting, const char* banner) {
         _exit(127);
     }
     close(report[1]);
+    if (exitWord.startupFile >= 0) close(exitWord.startupFile);
     int result = -1;
     if (child > 0) {
         int error = 0;

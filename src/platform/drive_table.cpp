@@ -54,3 +54,20 @@ int selectDrive(int drive) {
 bool driveMapped(int drive) {
     return drive >= 0 && mappedDrive(drive) != nullptr;
 }
+
+static_assert(std::tuple_size_v<decltype(DrivePositions::directories)> == driveCount);
+
+DrivePositions saveDrivePositions() {
+    DrivePositions saved;
+    saved.current = current;
+    for (int drive = 0; drive < driveCount; ++drive)
+        saved.directories[drive] = drives[drive].current;
+    return saved;
+}
+
+void restoreDrivePositions(const DrivePositions& saved) {
+    for (int drive = 0; drive < driveCount; ++drive) {
+        if (drives[drive].mapped) drives[drive].current = saved.directories[drive];
+    }
+    if (saved.current < 0 || drives[saved.current].mapped) current = saved.current;
+}

@@ -7,7 +7,9 @@
 // no path resolved here names anything outside the mapped directories.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 // The longest paths the old system allowed, in the old form with drive, colon and root:
 // any path (a typed one, or one resolved against a current directory) and a directory
@@ -21,6 +23,14 @@ void drivesReset();                                             // tests: no dri
 int currentDrive();                                             // -1 when no drive is mapped
 int selectDrive(int drive);                                     // 0, or -1 when not mapped
 bool driveMapped(int drive);
+// Which drive is current and where every drive stands, to be put back exactly after a
+// refused change of directory, even when a directory has vanished meanwhile.
+struct DrivePositions {
+    int current = -1;
+    std::array<std::vector<std::string>, 26> directories;  // names from the root down
+};
+DrivePositions saveDrivePositions();
+void restoreDrivePositions(const DrivePositions& saved);
 // The current directory of a drive (-1: the current drive) in the old form
 // "C:\FILES\NEW", the root as "C:\"; false when it does not fit in size.
 bool getCurrentDirectory(int drive, char* buffer, int size);

@@ -1,0 +1,129 @@
+// The L command: the current directory's sub-directories, five to a line, then its plain
+// files, three to a line with their sizes, pausing at Continue? when a page is full.
+#include <cstdio>
+#include <cstring>
+
+#include "conversation/conversation.h"
+#include "files/files.h"
+#include "files/listing_format.h"
+#include "host/host.h"
+#include "platform/drives.h"
+#include "serial/serial.h"
+
+namespace {
+
+constexpr int pageLines = 20;
+constexpr int linesBeforeFiles = 17;
+constexpr int headingSize = 84;  // the heading with a 63-character directory
+
+// One search over the directory; the host's own files in the home directory are left out.
+class Search {
+  public:
+    Search(int attribute, bool hideHostFiles) : hideHostFiles(hideHostFiles) {
+        more = findFirst("*.*", attribute, &entry, &state) == 0;
+        skipHostFiles();
+    }
+    ~Search() {
+        if (more) findClose(state);
+    }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    bool more = false;
+    FindResult entry{};
+
+    void next() {
+        more = findNext(&entry, state) == 0;  // the state is released at the end
+        skipHostFiles();
+    }
+
+  private:
+    void skipHostFiles() {
+        while (more && hideHostFiles && entry.attribute != attributeDirectory &&
+               isHostFileName(entry.name)) {
+            more = findNext(&entry, state) == 0;
+        }
+    }
+
+    bool hideHostFiles;
+    FindState* state = nullptr;
+};
+
+// Counts a sent line; false when a full page was followed by the caller's stop.
+bool countLine(int& lines, bool drainFirst) {
+    if (++lines <= pageLines) return true;
+    if (drainFirst && !localMode) drainInput(modemPort);
+    if (askContinue() < 0) return false;
+    lines = 0;
+    return true;
+}
+
+// Sub-directory lines; every entry is looked at, only plain directories are named, and a
+// line is sent even when it names none. false when the caller stopped.
+bool listSubDirectories(Search& search, char* line, int& lines) {
+    while (search.more) {
+        startListingLine(line);
+        int names = 0;
+        for (;;) {
+            if (search.entry.attribute == attributeDirectory) {
+                appendDirectoryName(line, search.entry.name, names++);
+            }
+            search.next();
+            if (!search.more || names == directoriesPerLine) break;
+        }
+        finishListingLine(line);
+        sendToCaller(line);
+        if (!countLine(lines, false)) return false;
+    }
+    return true;
+}
+
+void listFiles(char* line, int& lines, bool hideHostFiles) {
+    sendToCaller("\n  Files : ");
+    newLines(1, 0);
+    lines += 2;
+    Search search(0, hideHostFiles);
+    if (!search.more) {
+        newLines(2, 0);
+        return;
+    }
+    while (search.more) {
+        startListingLine(line);
+        for (int position = 0; position < filesPerLine && search.more; ++position) {
+            appendFileEntry(line, search.entry.name, search.entry.size, position);
+            search.next();
+        }
+        finishListingLine(line);
+        sendToCaller(line);
+        if (!countLine(lines, true)) return;
+    }
+}
+
+}  // namespace
+
+void listDirectoryCommand() {
+    std::memset(messageLines, 0, sizeof messageLines);
+    char* line = messageLines[0];
+    newLines(3, 0);
+    char heading[headingSize];
+    std::snprintf(heading, sizeof heading, "  Directory for %s\r\n\n", currentDir);
+    sendToCaller(heading);
+    sendToCaller("  Sub-Directories : ");
+    newLines(1, 0);
+
+    bool hideHostFiles = currentDirectoryIsHome();
+    int lines = 0;
+    bool goOn;
+    {
+        Search search(attributeDirectory, hideHostFiles);
+        goOn = search.more && listSubDirectories(search, line, lines);
+    }
+    if (goOn && lines > linesBeforeFiles) {
+        goOn = askContinue() >= 0;
+        lines = 0;
+    }
+    if (goOn) listFiles(line, lines, hideHostFiles);
+
+    if (!localMode) drainInput(modemPort);
+    if (!expertMode) pressEnterToContinue(120000);
+}

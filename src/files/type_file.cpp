@@ -1,0 +1,96 @@
+// The T command: a text file of the current directory shown to the caller, paused by
+// screenfuls of 80 columns with a Continue? that can stop it.
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "files/files.h"
+#include "host/host.h"
+#include "platform/dos_file.h"
+#include "serial/serial.h"
+
+namespace {
+
+constexpr int nameSize = 41;
+constexpr int firstLineSize = 256;  // the first line may be long, later ones come in 79s
+constexpr int laterLineSize = 80;
+constexpr int screenColumns = 80;
+constexpr int pageLines = 20;
+
+const char* const typeFileLines[] = {
+    "\r\n\r\n",
+    "       Enter the name of the file to be displayed. The output will be\r\n",
+    "       paused every 21 lines. Attempting to view binary files (.EXE,\r\n",
+    "       .COM, .ZIP, etc.) will produce VERY unpredictable results!\r\n\r\n",
+};
+const ScreenTable typeFileScreen = {4, typeFileLines};
+
+// Screen lines a line takes on an 80-column terminal.
+int screenLines(const char* line) {
+    int length = static_cast<int>(std::strlen(line));
+    return length <= screenColumns ? 1 : length / screenColumns + 1;
+}
+
+void showFile(DosFile* file) {
+    char line[firstLineSize] = {};
+    newLines(4, 0);
+    dosGets(line, firstLineSize, file);
+    int lines = 0;
+    while (!dosEof(file)) {
+        sendToCaller(line);
+        // The line ends in a line feed alone; the caller's terminal needs the return too.
+        if (!localMode) modemSendString("\r", 1000);
+        lines += screenLines(line);
+        if (lines > pageLines) {
+            if (askContinue() < 0) return;
+            lines = 0;
+        }
+        std::memset(line, 0, laterLineSize);
+        dosGets(line, laterLineSize, file);
+    }
+}
+
+void reportMissing(const char* name) {
+    char text[laterLineSize] = {};
+    newLines(2, 0);
+    std::snprintf(text, sizeof text, "\t\t%cERROR!! %s%s", 7, name, " not found!!\r\n");
+    sendToCaller(text);
+}
+
+}  // namespace
+
+void typeFileCommand() {
+    char name[nameSize] = {};
+    if (std::strlen(responseBuffer) > 2) {
+        copyArgument(responseBuffer, name, 2, nameSize - 1);
+    } else {
+        if (expertMode) {
+            newLines(1, 0);
+        } else {
+            sendScreen(typeFileScreen);
+        }
+        sendToCaller("                Enter Filename : ");
+        if (localMode) {
+            localReadLine(12, name);
+        } else if (readCallerLine(12, name, echoCharacters, 60000) == -1) {
+            responseBuffer[0] = '\0';
+            return;
+        }
+    }
+    if (isIllegalPath(name) != 0) {
+        responseBuffer[0] = '\0';
+        return;
+    }
+    // The host's own files answer as if they were not there.
+    DosFile* file = isHostFile(name) ? nullptr : dosOpen(name, "r");
+    if (file != nullptr) {
+        showFile(file);
+        dosClose(file);
+    } else {
+        reportMissing(name);
+    }
+    newLines(2, 0);
+    if (!expertMode) pressEnterToContinue(120000);
+    responseBuffer[0] = '\0';
+}

@@ -1,0 +1,73 @@
+// The file commands' fixture: the host's state as a call leaves it at the menu.
+#include "files/file_area.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/idle.h"
+#include "serial/serial.h"
+
+void FileArea::SetUp() {
+    HostRun::SetUp();
+    comPort = 1;
+    modemPort = serialOpen(0x3F8, 0x0C);
+    ASSERT_NE(modemPort, nullptr);
+    serialSetLine(modemPort, 2400, 'N', 8, 1);
+    modem->online = true;
+    ASSERT_EQ(allocateTables(), 0);
+    copyField(homeDir, "C:\\");
+    chdirLevel = 0;
+    standIn("C:\\FILES");
+    startMs = clockMillis(now());
+    idleSetHook([this] { modem->tick(elapsedMs()); });
+}
+
+void FileArea::TearDown() {
+    HostRun::TearDown();
+    if (!secondDrive.empty()) std::filesystem::remove_all(secondDrive);
+}
+
+void FileArea::makeDirectory(const std::string& relative) {
+    ASSERT_EQ(mkdir((directory + "/" + relative).c_str(), 0755), 0) << relative;
+}
+
+std::string FileArea::mapSecondDrive() {
+    char pattern[] = "/tmp/quayside-drive-d-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    secondDrive = pattern;
+    EXPECT_TRUE(drivesMap('D', secondDrive));
+    return secondDrive;
+}
+
+void FileArea::logOn(int level) {
+    copyField(userTable[0]->firstName, "Mary");
+    copyField(userTable[0]->lastName, "Jones");
+    userTable[0]->level = static_cast<int16_t>(level);
+    userCount = 1;
+    currentUser = 0;
+}
+
+void FileArea::addRule(const char* path, int level) {
+    ++accessCount;
+    copyField(accessTable[accessCount]->path, path);
+    accessTable[accessCount]->level = static_cast<int16_t>(level);
+}
+
+void FileArea::standIn(const char* where) {
+    ASSERT_EQ(selectDrive(where[0] - 'A'), 0);
+    ASSERT_EQ(setCurrentDirectory(where), 0) << where;
+    copyField(currentDir, where);
+}
+
+std::string FileArea::received() {
+    modem->tick(elapsedMs());
+    std::string all = modem->callerReceived;
+    std::string fresh = all.substr(seen);
+    seen = all.size();
+    return fresh;
+}

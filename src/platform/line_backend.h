@@ -21,6 +21,9 @@ class LineDevice {
     virtual bool sendQueueEmpty() const = 0;
 };
 
+// The modem's carrier, as far as the line can tell.
+enum class Carrier { unknown, present, absent };
+
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
@@ -36,4 +39,7 @@ class LineBackend {
     virtual void setModemControl(bool dtr, bool rts) = 0;
     // Stops the thread and closes everything; the port is done.
     virtual void stop() = 0;
+    // Thread-safe. A line that cannot report its carrier says unknown, and the host then
+    // notices a caller who left only through its time-outs.
+    virtual Carrier carrier() const { return Carrier::unknown; }
 };

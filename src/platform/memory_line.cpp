@@ -11,6 +11,7 @@ class BorrowedLine : public LineBackend {
     void setSpeed(long bitsPerSecond) override { target->setSpeed(bitsPerSecond); }
     void setModemControl(bool dtr, bool rts) override { target->setModemControl(dtr, rts); }
     void stop() override { target->stop(); }
+    Carrier carrier() const override { return target->carrier(); }
 
   private:
     MemoryLine* target;

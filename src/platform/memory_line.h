@@ -17,6 +17,7 @@ class MemoryLine : public LineBackend {
     void setSpeed(long bitsPerSecond) override { speed = bitsPerSecond; }
     void setModemControl(bool dtrOn, bool rtsOn) override;
     void stop() override;
+    Carrier carrier() const override { return carrierState; }
 
     // A backend that forwards to this line: the serial port deletes its backend when it
     // closes, and the test still reads the line afterwards.
@@ -30,9 +31,10 @@ class MemoryLine : public LineBackend {
     bool started = false;
     long speed = 0;
     bool dtr = false, rts = false;
-    int dtrDrops = 0;     // times DTR went from on to off
-    std::string sent;     // everything the host sent, in order
-    std::string waiting;  // fed but not yet in the receive ring
+    int dtrDrops = 0;                         // times DTR went from on to off
+    Carrier carrierState = Carrier::unknown;  // what the far end's modem reports
+    std::string sent;                         // everything the host sent, in order
+    std::string waiting;                      // fed but not yet in the receive ring
 
   private:
     LineDevice* device = nullptr;

@@ -119,6 +119,9 @@ bool SerialDeviceBackend::start(LineDevice& device) {
     }
     stopping_.store(false);
     lost_ = false;
+    carrierChecked_ = false;
+    carrier_.store(Carrier::unknown);
+    readCarrier();
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -175,6 +178,22 @@ void SerialDeviceBackend::deviceLost(const char* call, int err) {
     close(fd_);
     fd_ = -1;
     lost_ = true;
+    if (carrier_.exchange(Carrier::absent) != Carrier::absent) idleWakeUp();
+}
+
+// The modem's carrier-detect line (with &C1 it follows the remote carrier). A device
+// without modem lines, such as a pty, cannot tell: unknown, and it is not asked again.
+void SerialDeviceBackend::readCarrier() {
+    if (lost_ || (carrierChecked_ && carrier_.load() == Carrier::unknown)) return;
+    carrierChecked_ = true;
+    int lines = 0;
+    Carrier now = Carrier::unknown;
+    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+        now = (lines & TIOCM_CD) != 0 ? Carrier::present : Carrier::absent;
+    } else if (!noModemLines(errno)) {
+        setFailure(osFailure("ioctl TIOCMGET", path_, errno));
+    }
+    if (carrier_.exchange(now) != now) idleWakeUp();
 }
 
 void SerialDeviceBackend::readDevice() {
@@ -244,6 +263,7 @@ void SerialDeviceBackend::run() {
             }
         }
         readDevice();
+        readCarrier();
 
         pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {-1, 0, 0}};
         if (!lost_) {
@@ -253,7 +273,8 @@ void SerialDeviceBackend::run() {
             // A hang-up we cannot read yet would wake poll without end.
             if (events != 0 || !peerHungUp) fds[1] = {fd_, events, 0};
         }
-        const int ready = poll(fds, 2, -1);
+        const bool watchCarrier = !lost_ && carrier_.load() != Carrier::unknown;
+        const int ready = poll(fds, 2, watchCarrier ? carrierPollMs : -1);
         if (ready < 0 && errno != EINTR) {
             setFailure(osFailure("poll", path_, errno));
             return;

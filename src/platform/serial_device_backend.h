@@ -21,6 +21,10 @@ class SerialDeviceBackend : public LineBackend {
     void setSpeed(long bitsPerSecond) override;
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
+    Carrier carrier() const override { return carrier_.load(); }
+
+    // How often the thread reads the carrier-detect line while the device reports one.
+    static constexpr int carrierPollMs = 100;
 
   private:
     void run();
@@ -30,6 +34,7 @@ class SerialDeviceBackend : public LineBackend {
     void readDevice();
     void writeDevice();
     void deviceLost(const char* call, int err);
+    void readCarrier();
 
     std::string path_;
     LineDevice* device_ = nullptr;
@@ -41,6 +46,7 @@ class SerialDeviceBackend : public LineBackend {
     std::atomic<bool> dtr_{true};
     std::atomic<bool> rts_{true};
     std::atomic<unsigned> dtrDrops_{0};
+    std::atomic<Carrier> carrier_{Carrier::unknown};
     mutable std::mutex failureMutex_;
     std::string failure_;
 
@@ -49,7 +55,9 @@ class SerialDeviceBackend : public LineBackend {
     bool appliedDtr_ = false;
     bool appliedRts_ = false;
     unsigned dtrDropsSeen_ = 0;
-    bool lost_ = false;  // the device failed: its bytes go nowhere, like a UART without a cable
+    bool lost_ = false;
+    bool carrierChecked_ =
+        false;  // the device failed: its bytes go nowhere, like a UART without a cable
     char pending_[256] = {};
     size_t pendingStart_ = 0;
     size_t pendingEnd_ = 0;

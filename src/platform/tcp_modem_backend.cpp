@@ -186,6 +186,12 @@ void TcpModemBackend::callerGone(int64_t nowMs) {
     close(caller_.fd);
     caller_ = Connection{};
     modem_.callerLeft(nowMs);
+    publishCarrier();
+}
+
+// The host learns of a change at once: a caller who left frees the line without delay.
+void TcpModemBackend::publishCarrier() {
+    if (carrier_.exchange(modem_.carrier()) != modem_.carrier()) idleWakeUp();
 }
 
 void TcpModemBackend::readCaller(int64_t nowMs) {
@@ -291,9 +297,12 @@ void TcpModemBackend::pass(int64_t nowMs) {
     modem_.tick(nowMs);
     passToCaller();
     if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);
+    // Before the results reach the host: it never reads CONNECT without the carrier.
+    publishCarrier();
     passToHost();
     if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
     serviceClosing(nowMs);
+    publishCarrier();
 }
 
 void TcpModemBackend::run() {

@@ -25,6 +25,9 @@ class TcpModemBackend : public LineBackend {
     void setSpeed(long bitsPerSecond) override;
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
+    Carrier carrier() const override {
+        return carrier_.load() ? Carrier::present : Carrier::absent;
+    }
 
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }
@@ -51,6 +54,7 @@ class TcpModemBackend : public LineBackend {
     void run();
     void pass(int64_t nowMs);
     void setFailure(const std::string& text);
+    void publishCarrier();
     void takeFromHost(int64_t nowMs);
     void applyModemControl(int64_t nowMs);
     void acceptCallers(int64_t nowMs);
@@ -74,6 +78,7 @@ class TcpModemBackend : public LineBackend {
     std::atomic<long> speed_{9600};
     std::atomic<bool> dtr_{true};
     std::atomic<unsigned> dtrDrops_{0};
+    std::atomic<bool> carrier_{false};
     mutable std::mutex failureMutex_;
     std::string failure_;
 

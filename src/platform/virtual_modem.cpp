@@ -49,8 +49,12 @@ void VirtualModem::endCall(bool tellHost) {
     if (tellHost) reply(formatResult(AtResult::noCarrier, 0, settings_));
 }
 
-void VirtualModem::callerLeft(int64_t) {
-    const bool connected = state_ == State::online || state_ == State::onlineCommand;
+void VirtualModem::callerLeft(int64_t nowMs) {
+    const bool connected = carrier();
+    if (connected) {
+        settling_ = true;
+        lastHostByteMs_ = nowMs;
+    }
     state_ = State::idle;
     escapeCount_ = 0;
     hangUp_ = false;  // the connection is gone already
@@ -82,7 +86,10 @@ void VirtualModem::fromHost(uint8_t byte, int64_t nowMs) {
         lastHostByteMs_ = nowMs;
         return;
     }
+    const bool stillSettling = settling_ && nowMs - lastHostByteMs_ < guardMs();
     lastHostByteMs_ = nowMs;
+    if (stillSettling) return;
+    settling_ = false;
     std::string echoAndResults;
     const AtActions actions = parser_.feed(byte, echoAndResults);
     reply(echoAndResults);

@@ -36,6 +36,8 @@ class VirtualModem {
 
     bool online() const { return state_ == State::online; }
     bool hasCaller() const { return state_ != State::idle; }
+    // A caller is connected, in data or in command mode.
+    bool carrier() const { return state_ == State::online || state_ == State::onlineCommand; }
     // The modem hung up: the backend closes the caller's connection once what is queued
     // for the caller has been sent. Reading it clears it.
     bool takeHangUp();
@@ -69,4 +71,8 @@ class VirtualModem {
     // after a guard time of silence; and when the host last sent a byte.
     int escapeCount_ = 0;
     int64_t lastHostByteMs_ = 0;
+    // After a caller left mid-call, what the host still sends was meant for that caller
+    // (its echo, say): it is dropped until the host has been quiet for a guard time, so a
+    // caller's typing never reaches the command interpreter.
+    bool settling_ = false;
 };

@@ -71,7 +71,8 @@ TEST_F(SerialPty, TalksToAModem) {
     ASSERT_EQ(write(master, all.data(), all.size()), 256);
     EXPECT_EQ(device.waitFor(backend, all), all);
 
-    // A pty has no modem lines: DTR changes are no-ops, never errors.
+    // A pty has no modem lines: no carrier to report, and DTR changes are no-ops.
+    EXPECT_EQ(backend.carrier(), Carrier::unknown);
     backend.setModemControl(false, true);
     backend.setModemControl(true, true);
     backend.setSpeed(9600);

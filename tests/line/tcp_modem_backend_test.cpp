@@ -187,11 +187,15 @@ TEST_F(TcpModem, SecondCallerIsBusy) {
 
 TEST_F(TcpModem, CallerWhoLeavesGivesNoCarrierAndTheNextCallIsClean) {
     startModem(false);
+    EXPECT_EQ(backend->carrier(), Carrier::absent);
     {
         Caller caller(port);
         answer(caller);
+        // The carrier is up before the host reads CONNECT.
+        EXPECT_EQ(backend->carrier(), Carrier::present);
     }
     EXPECT_NE(device.waitFor(*backend, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+    EXPECT_EQ(backend->carrier(), Carrier::absent);
     // A hundred callers who ring and leave at once.
     for (int i = 0; i < 100; ++i) {
         Caller quick(port);
@@ -251,6 +255,8 @@ TEST_F(TcpModem, TelnetCall) {
     caller.send(bytes({255, 250, 24}));
     caller.hangUp();
     EXPECT_NE(device.waitFor(*backend, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+    // For a guard time after a caller left, the modem takes nothing from the host.
+    std::this_thread::sleep_for(200ms);
     Caller next(port);
     EXPECT_EQ(next.readUntil(offer), offer);
     answer(next);

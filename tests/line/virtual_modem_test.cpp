@@ -219,6 +219,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallEnds,
                              return std::string(info.param.name);
                          });
 
+TEST(VirtualModem, CarrierFollowsTheCaller) {
+    Host host;
+    EXPECT_FALSE(host.modem.carrier());
+    host.modem.offerCall(1000);
+    EXPECT_FALSE(host.modem.carrier());  // ringing is not a call yet
+    host.type("ATA\r", 2000);
+    EXPECT_TRUE(host.modem.carrier());
+    host.type("+", 4000);
+    host.type("+", 4050);
+    host.type("+", 4100);
+    host.modem.tick(5100);
+    EXPECT_TRUE(host.modem.carrier());  // escaped to command mode, still connected
+    host.modem.callerLeft(6000);
+    EXPECT_FALSE(host.modem.carrier());
+}
+
+// The host echoes what a caller typed until it notices the caller left: that echo must
+// never be taken as commands ("ATQ1" would leave the modem silent for every restart).
+TEST(VirtualModem, EchoAfterTheCallerLeftNeverReachesTheCommands) {
+    Host host;
+    host.connect();
+    host.modem.callerLeft(3000);
+    EXPECT_EQ(host.read(), noCarrier);
+    host.type("yy\rATQ1\r", 3500);
+    host.type("ATQ1\r", 4400);  // still within a guard time of the last echo
+    EXPECT_EQ(host.read(), "");
+    EXPECT_FALSE(host.modem.settings().quiet);
+    host.type("AT\r", 5500);  // a second of quiet: the host's own restart
+    EXPECT_EQ(host.read(), ok);
+}
+
 TEST(VirtualModem, RingingCallerWhoLeavesIsForgotten) {
     Host host;
     host.read();

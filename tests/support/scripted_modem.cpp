@@ -23,10 +23,10 @@ void ScriptedModem::commandLine(const std::string& line) {
     commands.push_back(command);
     if (command == "ATA") {
         respond(connectText);
-        online = true;
+        online = connected = connectText.find("CONNECT") != std::string::npos;
         return;
     }
-    if (command == "ATH0" || command == "ATH") online = false;
+    if (command == "ATH0" || command == "ATH") online = connected = false;
     auto series = firstReplies.find(command);
     if (series != firstReplies.end() && !series->second.empty()) {
         respond(series->second.front());
@@ -35,6 +35,12 @@ void ScriptedModem::commandLine(const std::string& line) {
     }
     auto reply = replies.find(command);
     respond(reply == replies.end() ? "OK" : reply->second);
+}
+
+void ScriptedModem::callerHangsUp() {
+    if (!connected) return;
+    online = connected = false;
+    respond("NO CARRIER");
 }
 
 void ScriptedModem::hostSent(char byte, int64_t nowMs) {
@@ -95,8 +101,13 @@ void ScriptedModem::tick(int64_t nowMs) {
         ++escapes;
         respond("OK");
     }
-    if (wasDtr && !line->dtr && line->started) online = false;  // DTR dropped: hung up
+    if (wasDtr && !line->dtr && line->started) online = connected = false;  // DTR dropped
     wasDtr = line->dtr;
     runScript(nowMs);
     line->pump();
+    if (!reportsCarrier) {
+        line->carrierState = Carrier::unknown;
+    } else {
+        line->carrierState = connected ? Carrier::present : Carrier::absent;
+    }
 }

@@ -26,6 +26,8 @@ class ScriptedModem {
     std::map<std::string, std::vector<std::string>> firstReplies;
     std::string connectText = "CONNECT 2400";
     bool online = false;
+    bool connected = false;             // a call is up (online or escaped to command mode)
+    bool reportsCarrier = true;         // false: a line that cannot tell the carrier
     std::vector<std::string> commands;  // every command line the host sent, without CR
     std::string callerReceived;         // every byte the host sent while online
     int escapes = 0;                    // times "+++" returned the modem to command mode
@@ -46,6 +48,8 @@ class ScriptedModem {
     // Waits until the host has sent this modem command (after the steps before it).
     void afterCommand(const std::string& command, int64_t afterMs, const std::string& feed,
                       std::function<void()> action = nullptr);
+    // The caller's side of the call ends: no carrier, and "NO CARRIER" to the host.
+    void callerHangsUp();
     // Drops the steps still to come, keeping what was received.
     void clearSteps() {
         steps.clear();

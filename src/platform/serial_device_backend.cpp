@@ -193,7 +193,30 @@ void SerialDeviceBackend::readCarrier() {
     } else if (!noModemLines(errno)) {
         setFailure(osFailure("ioctl TIOCMGET", path_, errno));
     }
-    if (carrier_.exchange(now) != now) idleWakeUp();
+    const Carrier was = carrier_.exchange(now);
+    if (was == now) return;
+    if (was == Carrier::present) {
+        settling_ = true;
+        lastDroppedMs_ = monotonicMs();
+        pendingStart_ = pendingEnd_ = 0;
+        tcflush(fd_, TCOFLUSH);
+    }
+    idleWakeUp();
+}
+
+void SerialDeviceBackend::dropWhileSettling() {
+    const int64_t nowMs = monotonicMs();
+    if (nowMs - lastDroppedMs_ >= settleQuietMs) {
+        settling_ = false;
+        return;
+    }
+    uint8_t byte = 0;
+    bool took = false;
+    while (device_->takeByteToSend(byte))
+        took = true;
+    if (!took) return;
+    lastDroppedMs_ = nowMs;
+    idleWakeUp();
 }
 
 void SerialDeviceBackend::readDevice() {
@@ -217,6 +240,7 @@ void SerialDeviceBackend::readDevice() {
 }
 
 void SerialDeviceBackend::writeDevice() {
+    if (settling_) dropWhileSettling();
     bool took = false;
     for (;;) {
         if (pendingStart_ == pendingEnd_) {
@@ -274,7 +298,7 @@ void SerialDeviceBackend::run() {
             if (events != 0 || !peerHungUp) fds[1] = {fd_, events, 0};
         }
         const bool watchCarrier = !lost_ && carrier_.load() != Carrier::unknown;
-        const int ready = poll(fds, 2, watchCarrier ? carrierPollMs : -1);
+        const int ready = poll(fds, 2, watchCarrier || settling_ ? carrierPollMs : -1);
         if (ready < 0 && errno != EINTR) {
             setFailure(osFailure("poll", path_, errno));
             return;

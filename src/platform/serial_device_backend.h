@@ -25,6 +25,10 @@ class SerialDeviceBackend : public LineBackend {
 
     // How often the thread reads the carrier-detect line while the device reports one.
     static constexpr int carrierPollMs = 100;
+    // After the carrier dropped, what the host still sends was meant for the caller who
+    // left: it is dropped until the host has been quiet this long, so none of it reaches
+    // the modem's command interpreter.
+    static constexpr int64_t settleQuietMs = 1000;
 
   private:
     void run();
@@ -35,6 +39,7 @@ class SerialDeviceBackend : public LineBackend {
     void writeDevice();
     void deviceLost(const char* call, int err);
     void readCarrier();
+    void dropWhileSettling();
 
     std::string path_;
     LineDevice* device_ = nullptr;
@@ -55,9 +60,10 @@ class SerialDeviceBackend : public LineBackend {
     bool appliedDtr_ = false;
     bool appliedRts_ = false;
     unsigned dtrDropsSeen_ = 0;
-    bool lost_ = false;
-    bool carrierChecked_ =
-        false;  // the device failed: its bytes go nowhere, like a UART without a cable
+    bool lost_ = false;  // the device failed: its bytes go nowhere, like a UART without a cable
+    bool carrierChecked_ = false;
+    bool settling_ = false;
+    int64_t lastDroppedMs_ = 0;
     char pending_[256] = {};
     size_t pendingStart_ = 0;
     size_t pendingEnd_ = 0;

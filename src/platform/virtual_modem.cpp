@@ -41,7 +41,9 @@ void VirtualModem::answer() {
     reply(formatResult(AtResult::connect, speed_, settings_));
 }
 
-void VirtualModem::endCall(bool tellHost) {
+void VirtualModem::endCall(bool tellHost, int64_t nowMs) {
+    settling_ = true;
+    lastHostByteMs_ = nowMs;
     hangUp_ = true;
     state_ = State::idle;
     escapeCount_ = 0;
@@ -62,10 +64,10 @@ void VirtualModem::callerLeft(int64_t nowMs) {
     if (connected) reply(formatResult(AtResult::noCarrier, 0, settings_));
 }
 
-void VirtualModem::setDtr(bool dtr, int64_t) {
+void VirtualModem::setDtr(bool dtr, int64_t nowMs) {
     // Dropping DTR ends a call in progress; a ringing line keeps ringing.
     if (dtr_ && !dtr && (state_ == State::online || state_ == State::onlineCommand)) {
-        endCall(true);
+        endCall(true, nowMs);
     }
     dtr_ = dtr;
 }
@@ -94,7 +96,7 @@ void VirtualModem::fromHost(uint8_t byte, int64_t nowMs) {
     const AtActions actions = parser_.feed(byte, echoAndResults);
     reply(echoAndResults);
     const bool inCall = state_ == State::online || state_ == State::onlineCommand;
-    if ((actions.hangUp || actions.reset) && inCall) endCall(false);
+    if ((actions.hangUp || actions.reset) && inCall) endCall(false, nowMs);
     if (actions.answer) {
         if (state_ == State::ringing) {
             answer();

@@ -57,7 +57,7 @@ class VirtualModem {
     void reply(const std::string& text);
     void ring(int64_t nowMs);
     void answer();
-    void endCall(bool tellHost);
+    void endCall(bool tellHost, int64_t nowMs);
     int64_t guardMs() const;
 
     State state_ = State::idle;
@@ -71,8 +71,9 @@ class VirtualModem {
     // after a guard time of silence; and when the host last sent a byte.
     int escapeCount_ = 0;
     int64_t lastHostByteMs_ = 0;
-    // After a caller left mid-call, what the host still sends was meant for that caller
-    // (its echo, say): it is dropped until the host has been quiet for a guard time, so a
-    // caller's typing never reaches the command interpreter.
+    // After a call ended (the caller left, or the host hung up), what the host still sends
+    // was meant for that caller (its echo, text queued behind a caller who stopped reading):
+    // it is dropped until the host has been quiet for a guard time, so nothing a caller
+    // typed ever reaches the command interpreter.
     bool settling_ = false;
 };

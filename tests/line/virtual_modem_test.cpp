@@ -202,10 +202,13 @@ TEST_P(CallEnds, EveryWay) {
     EXPECT_EQ(host.modem.takeHangUp(), GetParam().hangUp);
     EXPECT_FALSE(host.modem.takeHangUp());
     EXPECT_FALSE(host.modem.hasCaller());
+    // What the host still sends right after the end was meant for the caller: dropped.
+    host.type("ATQ1\r", 6200);
+    EXPECT_EQ(host.read(), "");
     host.modem.setDtr(true, 6500);
     // The line is free again and the next call is clean.
     EXPECT_TRUE(host.modem.offerCall(7000));
-    host.type("ATA\r", 7100);
+    host.type("ATA\r", 7300);
     EXPECT_EQ(host.read().find("CONNECT 9600") != std::string::npos, true);
 }
 

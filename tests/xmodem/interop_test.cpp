@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -23,7 +24,10 @@ struct PeerConfig {
     int blockLength;                // engine's block length when it sends
 };
 
+// ctest names the source tree; __FILE__ may be relative (a compiler cache rewrites it).
 std::string peerScript() {
+    const char* source = std::getenv("QUAYSIDE_SOURCE_DIR");
+    if (source != nullptr) return std::string(source) + "/tests/xmodem/xmodem_peer.py";
     std::string here = __FILE__;
     return here.substr(0, here.rfind('/')) + "/xmodem_peer.py";
 }

@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/main_loop.h"
 #include "logon/logon.h"
+#include "mail/mail.h"
 #include "serial/serial.h"
 
 namespace {
@@ -36,16 +37,10 @@ void downloadRow() {
     run(commandHandlers.download);
 }
 void enterMessageRow() {
-    if (commandHandlers.enterMessage != nullptr) commandHandlers.enterMessage(0);
-}
-void killMailRow() {
-    run(commandHandlers.killMail);
+    enterMessageCommand(0);
 }
 void listDirectoryRow() {
     run(commandHandlers.listDirectory);
-}
-void readMailRow() {
-    run(commandHandlers.readMail);
 }
 void typeFileRow() {
     run(commandHandlers.typeFile);
@@ -85,9 +80,9 @@ constexpr CommandRow commandTable[] = {
     {'G', 'g', 'G', Condition::none, goodbyeCommand},
     {'H', 'h', '?', Condition::none, helpCommand},
     {'I', 'i', 'I', Condition::none, infoCommand},
-    {'K', 'k', 'K', Condition::none, killMailRow},
+    {'K', 'k', 'K', Condition::none, killMailCommand},
     {'L', 'l', 'L', Condition::none, listDirectoryRow},
-    {'R', 'r', 'R', Condition::none, readMailRow},
+    {'R', 'r', 'R', Condition::none, readMailCommand},
     {'S', 's', 'S', Condition::localOnly, dosShell},
     {'T', 't', 'T', Condition::none, typeFileRow},
     {'U', 'u', 'U', Condition::notLocal, uploadRow},
@@ -148,9 +143,7 @@ int goodbye() {
     newLines(2, 0);
     sendToCaller("    Leave a comment to the SysOp ([Y]/{N}) or [R]eturn to Quayside?  ");
     if (readCallerLine(1, answer, echoCharacters, 60000) != -1) {
-        if ((answer[0] == 'Y' || answer[0] == 'y') && commandHandlers.enterMessage != nullptr) {
-            commandHandlers.enterMessage(1);
-        }
+        if (answer[0] == 'Y' || answer[0] == 'y') enterMessageCommand(1);
         if (answer[0] == 'R' || answer[0] == 'r') return -1;
     }
     newLines(5, 0);
@@ -170,6 +163,6 @@ void runCall() {
         return;
     }
     if (displayTextFile("QUAYSIDE.BUL", 0) == 0) pressEnterToContinue(120000);
-    run(commandHandlers.mailNotices);
+    mailNotices();
     commandLoop();
 }

@@ -196,12 +196,13 @@ TEST_F(Call, GoodbyeRReturnsAndYLeavesAfterTheCommentOffer) {
     modem->step("Quayside?  ", 0, "r\r");
     modem->step("Select : ", 0, "G\r");
     modem->step("Quayside?  ", 0, "y\r");
+    modem->step(" 1[", 0, "\r");  // the comment editor; an empty first line gives up
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     const std::string& received = modem->callerReceived;
-    EXPECT_NE(received.find(goodbyePrompt + "r\r\n" + menu + "G\r\n" + goodbyePrompt +
-                            "y\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"),
+    EXPECT_NE(received.find(goodbyePrompt + "r\r\n" + menu + "G\r\n" + goodbyePrompt + "y\r\n"),
               std::string::npos);
+    EXPECT_NE(received.find(" 1[\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"), std::string::npos);
 }
 
 TEST_F(Call, TimeShowsTheDateLineAndOtherWordsStartingWithTAreNotTime) {

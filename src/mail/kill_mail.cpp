@@ -1,0 +1,67 @@
+// The K command: a whole mailbox removed after a Y.
+#include <cstring>
+
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "mail/mail.h"
+#include "mail/mail_menus.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+struct KillTexts {
+    const char* missing;
+    const char* question;
+};
+
+KillTexts killTexts(MailKind kind) {
+    switch (kind) {
+        case MailKind::personal:
+            return {"\t\tNo Personal mail to delete.",
+                    "    Ready to delete ALL of your Personal mail. "};
+        case MailKind::publicBoard:
+            return {"\t\tNo Public messages to delete.", "\tReady to delete ALL Public messages. "};
+        default:
+            return {"\t\tNo SysOp Comments to delete.", "\tReady to delete ALL SysOp Comments. "};
+    }
+}
+
+void killMailbox(MailKind kind) {
+    KillTexts texts = killTexts(kind);
+    char path[mailPathSize];
+    if (!mailboxExists(kind, currentUser) || !mailFilePath(kind, currentUser, path, sizeof path)) {
+        sendToCaller(texts.missing);
+        newLines(2, 0);
+        return;
+    }
+    sendToCaller(texts.question);
+    sendToCaller(" Continue ([Y]/{N}) ? : ");
+    char answer[2] = {};
+    // What was typed counts even when the answer timed out.
+    if (localMode) {
+        localReadField(1, answer);
+    } else {
+        readCallerLine(1, answer, echoCharacters, mailAnswerTimeoutMs);
+    }
+    newLines(2, 0);
+    if (answer[0] != 'Y' && answer[0] != 'y') return;
+    sendToCaller(dosRemove(path) == 0 ? "\t\t\t\tMail deleted. " : "\t\t\tMail not deleted. ");
+    newLines(3, 0);
+}
+
+}  // namespace
+
+void killMailCommand() {
+    newLines(3, 0);
+    char selection[2];
+    MailKind kind = MailKind::none;
+    if (readMailSelection(killMailMenu, selection)) kind = mailKindOf(selection[0]);
+    if ((kind == MailKind::publicBoard || kind == MailKind::comments) && !userIsSysop()) {
+        sendToCaller("\tSorry - Insufficient security level for SysOp function.");
+        newLines(3, 0);
+        kind = MailKind::none;
+    }
+    if (kind != MailKind::none) killMailbox(kind);
+    if (!expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
+}

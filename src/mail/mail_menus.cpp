@@ -1,0 +1,90 @@
+// The mailbox menus and the shared choice of a mailbox.
+#include "mail/mail_menus.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "host/host.h"
+#include "platform/dos_file.h"
+#include "serial/serial.h"
+
+namespace {
+
+const char* const readMailLines[] = {
+    "\r\n\r\n",
+    "                Select mail to read :\r\n\r\n",
+    "                       [P]ersonal mail\r\n",
+    "                       p[U]blic mail\r\n",
+    "                       [C]omments to the SysOp\r\n\r\n",
+    "                       Select One : ",
+};
+const char* const enterMessageLines[] = {
+    "\r\n\r\n",
+    "                Select a mail message type :\r\n\r\n",
+    "                       [P]ersonal mail (private)\r\n",
+    "                       p[U]blic mail\r\n",
+    "                       [C]omment to the SysOp\r\n\r\n",
+    "                       Select One : ",
+};
+const char* const killMailLines[] = {
+    "\r\n\r\n",
+    "                Select mail to delete :\r\n\r\n",
+    "                       [P]ersonal mail (yours)\r\n",
+    "                       p[U]blic mail\r\n",
+    "                       [C]omments to the SysOp\r\n\r\n",
+    "                       Select One : ",
+};
+
+}  // namespace
+
+const ScreenTable readMailMenu{6, readMailLines};
+const ScreenTable enterMessageMenu{6, enterMessageLines};
+const ScreenTable killMailMenu{6, killMailLines};
+
+bool readMailSelection(const ScreenTable& menu, char* selection) {
+    selection[0] = selection[1] = '\0';
+    // The command letter, any one separator, then the chained choice.
+    if (std::strlen(responseBuffer) > 2) {
+        copyArgument(responseBuffer, selection, 2, 1);
+        return true;
+    }
+    sendScreen(menu);
+    bool answered = true;
+    if (localMode) {
+        localReadField(1, selection);
+    } else {
+        answered = readCallerLine(1, selection, echoCharacters, mailAnswerTimeoutMs) != -1;
+    }
+    newLines(1, 0);
+    return answered;
+}
+
+MailKind mailKindOf(char letter) {
+    switch (letter) {
+        case 'P':
+        case 'p':
+            return MailKind::personal;
+        case 'U':
+        case 'u':
+            return MailKind::publicBoard;
+        case 'C':
+        case 'c':
+            return MailKind::comments;
+        default:
+            return MailKind::none;
+    }
+}
+
+bool userIsSysop() {
+    return currentUser >= 0 && currentUser < userCount &&
+           userTable[currentUser]->level >= sysopLevel;
+}
+
+bool mailboxExists(MailKind kind, int owner) {
+    char path[mailPathSize];
+    if (!mailFilePath(kind, owner, path, sizeof path)) return false;
+    DosFile* file = dosOpen(path, "r");
+    if (file == nullptr) return false;
+    dosClose(file);
+    return true;
+}

@@ -1,0 +1,87 @@
+// The text entry of a message: the line prompts, the keys from the line and the local
+// keyboard, the inactivity time-out, and the typed line mirrored on the console.
+#include <cstdio>
+#include <cstring>
+
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "mail/mail.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+
+namespace {
+
+// One key from the line, unless a key waits at the console: the key wins. A console key
+// with an extended code (0, then its scan code) has no meaning here and is skipped whole.
+int pollKey() {
+    int key = modemPort != nullptr ? serialGet(modemPort) : -1;
+    if (keyWaiting()) {
+        key = readKey();
+        if (key == 0) {
+            if (keyWaiting()) readKey();
+            key = 0x100;  // a key, but nothing to type
+        }
+    }
+    return key;
+}
+
+// The console shows the line as the editor holds it, the cursor where typing goes on.
+void showOnConsole(int column, int row, const char* text, int& shown, int pos) {
+    int length = static_cast<int>(std::strlen(text));
+    consoleGotoXY(column, row);
+    for (int i = 0; i < length || i < shown; ++i)
+        consolePutChar(i < length ? text[i] : ' ');
+    shown = length;
+    consoleGotoXY(column + pos, row);
+}
+
+// Reads one line; false when the time ran out (or the host is stopping).
+bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) {
+    int shown = state.pos;
+    bool armTimeout = true;
+    for (;;) {
+        int key = pollKey();
+        if (key < 0) {
+            if (armTimeout) {
+                deadlineStart(timeoutMs);
+                armTimeout = false;
+            }
+            if (deadlineExpired() || hostStopRequested()) return false;
+            idle();
+            continue;
+        }
+        armTimeout = true;
+        KeyEffect effect = messageKey(state, key);
+        if (!localMode) {
+            // The editor's own bytes never wait: one that finds the ring full is dropped.
+            for (int i = 0; i < effect.count; ++i)
+                serialPut(static_cast<uint8_t>(effect.toCaller[i]), modemPort);
+        }
+        showOnConsole(column, row, state.lines[state.line], shown, state.pos);
+        if (effect.lineEnded) return true;
+    }
+}
+
+}  // namespace
+
+int messageInput(int width, int32_t timeoutMs) {
+    MessageInputState state{messageLines, width, 0, 0};
+    for (state.line = 0; state.line < messageMaxLines; ++state.line) {
+        char* text = messageLines[state.line];
+        char prompt[16];
+        std::snprintf(prompt, sizeof prompt, "%2d[", state.line + 1);
+        sendToCaller(prompt);
+        const int column = consoleWhereX();
+        const int row = consoleWhereY();
+        if (text[0] != '\0') sendToCaller(text);  // the word carried over by the wrap
+        state.pos = static_cast<int>(std::strlen(text));
+        bool typed = typeLine(state, column, row, timeoutMs);
+        text[width] = '\0';
+        if (!typed) return -1;
+        newLines(1, 0);
+        if (text[0] == '\0') return state.line - 1;
+    }
+    return messageMaxLines - 1;
+}

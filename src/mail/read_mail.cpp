@@ -1,0 +1,79 @@
+// The mail notices after logon and the R command: a whole mailbox, message by message.
+#include <cstdio>
+
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "mail/mail.h"
+#include "mail/mail_menus.h"
+
+namespace {
+
+const char* mailFileName(MailKind kind, char* path) {
+    // displayTextFile looks in homeDir itself: only the name goes to it.
+    switch (kind) {
+        case MailKind::personal:
+            std::snprintf(path, mailPathSize, "%s.QS", userTable[currentUser]->mailName);
+            return path;
+        case MailKind::publicBoard:
+            return "PUBLIC.QS";
+        case MailKind::comments:
+            return "COMMENTS.QS";
+        case MailKind::none:
+            break;
+    }
+    return "";
+}
+
+const char* noMailText(MailKind kind) {
+    switch (kind) {
+        case MailKind::personal:
+            return "\t\tSorry - no personal mail to read. ";
+        case MailKind::publicBoard:
+            return "\t\tSorry - no public mail to read. ";
+        default:
+            return "\t\tSorry - no comments to the SysOp to read. ";
+    }
+}
+
+// One notice: the first of them is set apart by three line ends.
+void notice(bool& shown, int bell, const char* text) {
+    if (!shown) newLines(3, bell);
+    sendToCaller(text);
+    newLines(2, 0);
+    shown = true;
+}
+
+}  // namespace
+
+void mailNotices() {
+    bool shown = false;
+    if (mailboxExists(MailKind::personal, currentUser)) {
+        notice(shown, 1, "\t\t>>> You have Personal mail waiting! <<<");
+    }
+    if (mailboxExists(MailKind::publicBoard, -1)) {
+        notice(shown, 0, "\t\t     There is Public mail to read");
+    }
+    if (userIsSysop() && mailboxExists(MailKind::comments, -1)) {
+        notice(shown, 0, "\t\t   There are SysOp Comments to read");
+    }
+    if (shown) pressEnterToContinue(mailAnswerTimeoutMs);
+}
+
+void readMailCommand() {
+    char selection[2];
+    if (!readMailSelection(readMailMenu, selection)) return;
+    MailKind kind = mailKindOf(selection[0]);
+    if (kind == MailKind::comments && !userIsSysop()) {
+        newLines(2, 1);
+        sendToCaller("\tSorry - Insufficient security level for SysOp function.");
+        newLines(2, 0);
+    } else if (kind != MailKind::none) {
+        char name[mailPathSize];
+        if (displayTextFile(mailFileName(kind, name), 1) < 0) {
+            newLines(2, 0);
+            sendToCaller(noMailText(kind));
+            newLines(2, 0);
+        }
+    }
+    if (!expertMode) pressEnterToContinue(120000);
+}

@@ -1,0 +1,40 @@
+// The mail tests' stage: the standard users loaded, C:\ as the home directory, and the
+// in-memory line online, with the caller played from the virtual clock's idle hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conversation/conversation.h"
+#include "host/host.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "serial/serial.h"
+#include "support/host_fixture.h"
+
+class MailLine : public HostRun {
+  protected:
+    void SetUp() override {
+        HostRun::SetUp();
+        writeFile("QUAYSIDE.CFG", configuration());
+        ASSERT_EQ(allocateTables(), 0);
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(readConfiguration(1), 0);
+        ::testing::internal::GetCapturedStdout();
+        modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(modemPort, nullptr);
+        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        modem->online = true;
+        copyField(homeDir, "C:\\");
+        currentUser = 1;  // Bob Smith
+        startMs = clockMillis(now());
+        idleSetHook([this] { modem->tick(elapsedMs()); });
+    }
+    virtual std::string configuration() { return standardConfig; }
+    // Everything the host sent to the caller so far.
+    std::string sent() {
+        line->pump();
+        return line->sent;
+    }
+};

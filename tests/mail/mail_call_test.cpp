@@ -1,0 +1,308 @@
+// Whole calls with mail on the virtual clock: a personal message from the writer's E to
+// the owner's K, the public board and the comments with their levels, the goodbye
+// comment, and a time-out at every prompt.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+const char mailConfig[] =
+    "PORT:1\r\n"
+    "BAUD:2400\r\n"
+    "RINGBACK:N\r\n"
+    "INIT:ATE0V1\r\n"
+    "START:C:\\FILES\r\n"
+    "SYSOP:5\r\n"
+    "USER:JOHN SMITH pw 2\r\n"
+    "USER:MARY JONES secret 2\r\n"
+    "USER:Sally Sysop boss 9\r\n";
+
+const std::string pressEnter = "\t\tPress <ENTER> to Continue...";
+const std::string editorPrompt =
+    "    [S]ave, [A]bort, [L]ist, [I]nsert / [E]dit / [D]elete line? : ";
+const std::string refusal = "\tSorry - Insufficient security level for SysOp function.";
+const std::string continueQuestion = "\t\tContinue? ({Y}/[N]) ";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Monday 1 June 1992, 18:42:07 local time.
+int64_t workedExampleMoment() {
+    struct tm local {};
+    local.tm_year = 92;
+    local.tm_mon = 5;
+    local.tm_mday = 1;
+    local.tm_hour = 18;
+    local.tm_min = 42;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&local));
+}
+
+class MailCall : public HostRun {
+  protected:
+    void SetUp() override {
+        HostRun::SetUp();
+        writeFile("QUAYSIDE.CFG", mailConfig);
+    }
+    void logOn(const std::string& names, bool first = true) {
+        if (first) {
+            modem->ring();
+        } else {
+            modem->afterCommand("AT", 3000, "\r\nRING\r\n");
+        }
+        modem->step("Enter First Name : ", 0, names + "\r",
+                    [this] { before.push_back(mailFiles()); });
+    }
+    // The mailboxes as each logon began.
+    std::vector<std::string> before;
+    std::string mailFiles() {
+        return readFile("MARYJONE.QS") + "|" + readFile("PUBLIC.QS") + "|" +
+               readFile("COMMENTS.QS");
+    }
+    void logOff() {
+        modem->step("Select : ", 0, "G\r");
+        modem->step("Quayside?  ", 0, "\r");
+    }
+    // Sets the clock to the given moment without a jump in the script's own time.
+    void setClock(int64_t seconds) {
+        int64_t elapsed = elapsedMs();
+        useVirtualClock(seconds, 0);
+        startMs = seconds * 1000 - elapsed;
+    }
+    void mkdirAt(const std::string& name) {
+        ASSERT_EQ(mkdir((directory + "/" + name).c_str(), 0755), 0);
+    }
+    void removeDirectoryAt(const std::string& name) { rmdir((directory + "/" + name).c_str()); }
+    bool received(const std::string& text) {
+        return modem->callerReceived.find(text) != std::string::npos;
+    }
+};
+
+TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
+    // JOHN SMITH writes to MARY JONES, with a wrap, D, E, I, L and S.
+    logOn("JOHN SMITH pw");
+    modem->step("Select : ", 0, "E\r");
+    modem->step("Select One : ", 0, "p\r");
+    modem->step("Send message to : ", 0, "mary,jones\r");
+    modem->step(" 1[", 0,
+                "Hello Mary, the new modem drivers are in the upload directory now. okay\r\r");
+    modem->step(editorPrompt, 0, "D\r");
+    modem->step("to delete : ", 0, "2\r");
+    modem->step("([Y]/{N}) ", 0, "y\r");
+    modem->step(editorPrompt, 0, "e\r");
+    modem->step("to edit : ", 0, "1\r");
+    modem->step("to be replaced : ", 0, "upload directory now. \r");
+    modem->step("replacement string : ", 0, "upload\r");
+    modem->step(editorPrompt, 0, "I\r");
+    modem->step("after line #", 0, "1\r");
+    modem->step(" 2[", 0, "directory now.\r");
+    modem->step(editorPrompt, 0, "L\r");
+    modem->step(editorPrompt, 0, "S\r", [this] { setClock(workedExampleMoment()); });
+    // A second, shorter message through the chained letter.
+    modem->step("Select : ", 0, "E P\r");
+    modem->step("Send message to : ", 0, "Mary Jones\r");
+    modem->step(" 1[", 0, "See you.\r\r");
+    modem->step(editorPrompt, 0, "s\r");
+    logOff();
+    // MARY JONES is told, reads both, deletes them.
+    logOn("MARY JONES secret", false);
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "R\r");
+    modem->step("Select One : ", 0, "P\r");
+    modem->step(continueQuestion, 1100, "Y\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K P\r");
+    modem->step("? : ", 0, "Y\r");
+    modem->step("Continue...", 1100, "\r");
+    logOff();
+    // The next logon finds nothing.
+    logOn("MARY JONES secret", false);
+    logOff();
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+
+    // The wrap moved "oka" down; D, E and I made the two lines of the worked example.
+    EXPECT_TRUE(
+        received(" 1[Hello Mary, the new modem drivers are in the upload directory now. "
+                 "oka\b \b\b \b\b \b\r\n 2[okay\r\n 3[\r\n\r\n\r\n" +
+                 editorPrompt));
+    EXPECT_TRUE(received(" Delete line #2? ([Y]/{N}) y\r\n\r\n"));
+    EXPECT_TRUE(
+        received("replacement string : upload\r\n\r\n\r\n"
+                 " 1[Hello Mary, the new modem drivers are in the upload\r\n\r\n" +
+                 editorPrompt));
+    EXPECT_TRUE(
+        received("L\r\n\r\n\r\n\r\n Your message to MARY JONES :\r\n\n"
+                 " 1[Hello Mary, the new modem drivers are in the upload\r\n"
+                 " 2[directory now.\r\n\r\n" +
+                 editorPrompt));
+    EXPECT_TRUE(received("\r\n\r\n\r\n\x07\t\t>>> You have Personal mail waiting! <<<\r\n\r\n" +
+                         pressEnter));
+    EXPECT_TRUE(received("directory now.\r\n\r\n" + continueQuestion +
+                         "Y\r\n\r\n"
+                         "\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
+    EXPECT_TRUE(
+        received("    Ready to delete ALL of your Personal mail.  Continue ([Y]/{N}) ? : "
+                 "Y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
+                 pressEnter));
+    // The last logon goes from the password straight to the menu.
+    EXPECT_TRUE(
+        received("MARY JONES ******\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                 "                           Quayside V2.30 - Main Menu"));
+    EXPECT_EQ(modem->callerReceived.find("mail waiting"),
+              modem->callerReceived.rfind("mail waiting"));
+    ASSERT_EQ(before.size(), 3u);
+    const std::string firstMessage =
+        "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n"
+        "\r\n"
+        "\r\n"
+        "Hello Mary, the new modem drivers are in the upload\r\n"
+        "directory now.\r\n"
+        ".\r\n";
+    EXPECT_EQ(before[1].substr(0, firstMessage.size()), firstMessage);
+    EXPECT_EQ(before[1].substr(firstMessage.size(), 20), "FROM: JOHN SMITH on ");
+    const std::string secondTail = " 1992\r\n\r\n\r\nSee you.\r\n.\r\n||";
+    EXPECT_EQ(before[1].substr(before[1].size() - secondTail.size()), secondTail);
+    EXPECT_EQ(before[2], "||");  // deleted
+}
+
+TEST_F(MailCall, PublicMailAndCommentsWithTheirLevels) {
+    // An ordinary user writes to both boards, reads the public one, is refused the rest.
+    logOn("JOHN SMITH pw");
+    modem->step("Select : ", 0, "e;u\r");
+    modem->step(" 1[", 0, "For everyone\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    modem->step("Select : ", 0, "E C\r");
+    modem->step(" 1[", 0, "For the SysOp\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    modem->step("Select : ", 0, "R U\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "R C\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K\r");
+    modem->step("Select One : ", 0, "u\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K C\r");
+    modem->step("Continue...", 1100, "\r");
+    logOff();
+    // Told about public mail only; the SysOp hears of both and deletes the comments.
+    logOn("JOHN SMITH pw", false);
+    modem->step("Continue...", 1100, "\r");
+    logOff();
+    logOn("Sally Sysop boss", false);
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "R C\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K U\r");
+    modem->step("? : ", 0, "\r");  // ENTER alone keeps the board
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K C\r");
+    modem->step("? : ", 0, "y\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "K C\r");
+    modem->step("Continue...", 1100, "\r");
+    logOff();
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(received("R U\r\n\r\n\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
+    EXPECT_TRUE(received("For everyone\r\n\r\n" + pressEnter));
+    // R refuses with the bell, K without it.
+    EXPECT_TRUE(received("R C\r\n\r\n\r\n\x07" + refusal + "\r\n\r\n" + pressEnter));
+    EXPECT_TRUE(received("Select One : u\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
+    EXPECT_TRUE(received("K C\r\n\r\n\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
+    EXPECT_TRUE(
+        received("JOHN SMITH **\r\n\r\n\r\n\r\n\r\n\t\t     There is Public mail to read"
+                 "\r\n\r\n" +
+                 pressEnter));
+    EXPECT_TRUE(
+        received("Sally Sysop ****\r\n\r\n\r\n\r\n\r\n"
+                 "\t\t     There is Public mail to read\r\n\r\n"
+                 "\t\t   There are SysOp Comments to read\r\n\r\n" +
+                 pressEnter));
+    EXPECT_TRUE(received("For the SysOp\r\n\r\n" + pressEnter));
+    EXPECT_TRUE(
+        received("\tReady to delete ALL Public messages.  Continue ([Y]/{N}) ? : "
+                 "\r\n\r\n\r\n" +
+                 pressEnter));
+    EXPECT_TRUE(
+        received("\tReady to delete ALL SysOp Comments.  Continue ([Y]/{N}) ? : "
+                 "y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
+                 pressEnter));
+    EXPECT_TRUE(
+        received("K C\r\n\r\n\r\n\r\n\t\tNo SysOp Comments to delete.\r\n\r\n" + pressEnter));
+    EXPECT_NE(readFile("PUBLIC.QS"), "");
+    EXPECT_EQ(readFile("COMMENTS.QS"), "");
+}
+
+TEST_F(MailCall, GoodbyeCommentFollowsAnEAndBothSurvive) {
+    writeFile("QUAYSIDE.BYE", "Fair winds\r\n");
+    logOn("MARY JONES secret");
+    modem->step("Select : ", 0, "E C\r");
+    modem->step(" 1[", 0, "First comment\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "Y\r");
+    modem->step(" 1[", 0, "Second comment\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    // Straight to the text, no menu; the goodbye file after the save.
+    EXPECT_TRUE(
+        received("Quayside?  Y\r\n\r\n\r\n\r\n\r\n"
+                 "      Enter the text of your message (20 lines maximum)."));
+    EXPECT_TRUE(received(editorPrompt + "S\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nFair winds\r\n"));
+    std::string comments = readFile("COMMENTS.QS");
+    EXPECT_NE(comments.find("\r\n\r\n\r\nFirst comment\r\n.\r\nFROM: MARY JONES on "),
+              std::string::npos);
+    EXPECT_TRUE(endsWith(comments, "\r\n\r\n\r\nSecond comment\r\n.\r\n")) << comments;
+}
+
+TEST_F(MailCall, SaveThatFailsKeepsTheMessageForAnotherTry) {
+    mkdirAt("PUBLIC.QS");
+    logOn("MARY JONES secret");
+    // A directory is no mailbox: no notice.
+    modem->step("Select : ", 0, "E U\r");
+    modem->step(" 1[", 0, "Kept\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    modem->step(editorPrompt, 0, "S\r", [this] { removeDirectoryAt("PUBLIC.QS"); });
+    logOff();
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(received(editorPrompt +
+                         "S\r\n\r\n\r\n\r\n\x07\t\t >>> Error opening mailfile! <<<"
+                         "\r\n\r\n" +
+                         editorPrompt + "S\r\n\r\n"));
+    std::string board = readFile("PUBLIC.QS");
+    EXPECT_TRUE(endsWith(board, "\r\n\r\n\r\nKept\r\n.\r\n")) << board;
+}
+
+TEST_F(MailCall, AddresseeNotFoundEndsTheCommand) {
+    logOn("MARY JONES secret");
+    modem->step("Select : ", 0, "E P\r");
+    modem->step("Send message to : ", 0, "Nobody Here\r");
+    modem->step("Continue...", 1100, "\r");
+    modem->step("Select : ", 0, "E P\r");
+    modem->step("Send message to : ", 0, " ,;\r");  // no name at all: no message
+    logOff();
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(received("Nobody Here\r\n\r\n\r\n\x07\tSorry! Could not find Nobody Here\r\n\r\n" +
+                         pressEnter));
+    EXPECT_TRUE(
+        received(" ,;\r\n\r\n\r\n\r\n\r\n\r\n"
+                 "                           Quayside V2.30 - Main Menu"));
+}
+
+}  // namespace

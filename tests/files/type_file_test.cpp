@@ -1,0 +1,121 @@
+// T: a text file of the current directory, paged by 80-column screen lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/file_area.h"
+#include "files/files.h"
+#include "host/host.h"
+#include "serial/serial.h"
+
+namespace {
+
+const std::string pressEnter = "\t\tPress <ENTER> to Continue...\r\n\r\n";
+const std::string continuePrompt = "\t\tContinue? ({Y}/[N]) ";
+const std::string instructions =
+    "\r\n\r\n"
+    "       Enter the name of the file to be displayed. The output will be\r\n"
+    "       paused every 21 lines. Attempting to view binary files (.EXE,\r\n"
+    "       .COM, .ZIP, etc.) will produce VERY unpredictable results!\r\n\r\n";
+const std::string prompt = "                Enter Filename : ";
+const std::string shown = "\r\n\r\n\r\n\r\n";  // before the first line
+const std::string closing = "\r\n\r\n" + pressEnter;
+
+std::string notFound(const std::string& name) {
+    return "\r\n\r\n\t\t\x07"
+           "ERROR!! " +
+           name + " not found!!\r\n" + closing;
+}
+
+// Lines "line 1" ... as the caller sees them: each with its line feed, then a return.
+std::string numbered(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += "line " + std::to_string(i) + "\n\r";
+    return text;
+}
+std::string numberedFile(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+class TypeFile : public FileArea {
+  protected:
+    std::string type(const char* commandLine) {
+        copyField(responseBuffer, commandLine);
+        modem->step("to Continue...", 0, "\r");
+        typeFileCommand();
+        EXPECT_EQ(responseBuffer[0], '\0');
+        return received();
+    }
+};
+
+TEST_F(TypeFile, ChainedNameShowsTheFileEachLineWithAReturn) {
+    writeFile("FILES/README.TXT",
+              "one\r\ntwo\r\n\x1a"
+              "after the end\r\n");
+    EXPECT_EQ(type("T readme.txt"), shown + "one\n\rtwo\n\r" + closing);
+}
+
+TEST_F(TypeFile, AskedNameAfterTheInstructions) {
+    writeFile("FILES/README.TXT", "one\r\nno line end");
+    modem->step("Filename : ", 0, "README.TXT\r");
+    EXPECT_EQ(type("T"), instructions + prompt + "README.TXT\r\n" + shown + "one\n\r" + closing);
+}
+
+TEST_F(TypeFile, ExpertModeSkipsTheInstructionsAndThePause) {
+    expertMode = 1;
+    writeFile("FILES/A.TXT", "a\r\n");
+    modem->step("Filename : ", 0, "a.txt\r");
+    copyField(responseBuffer, "t");
+    typeFileCommand();
+    EXPECT_EQ(received(), "\r\n" + prompt + "a.txt\r\n" + shown + "a\n\r" + "\r\n\r\n");
+}
+
+TEST_F(TypeFile, MissingFileAndTheHostsOwnFilesAreNotFound) {
+    EXPECT_EQ(type("T NOPE.TXT"), notFound("NOPE.TXT"));
+    writeFile("MARY.QS", "Mary's mail\r\n");
+    standIn("C:\\");
+    EXPECT_EQ(type("T QUAYSIDE.CFG"), notFound("QUAYSIDE.CFG"));
+    EXPECT_EQ(type("T mary.qs"), notFound("mary.qs"));
+}
+
+TEST_F(TypeFile, NameOutsideTheDirectoryIsIllegalAndNothingElseIsSent) {
+    for (const char* line : {"T ..\\QUAYSIDE.CFG", "T C:QUAYSIDE.CFG", "T ../QUAYSIDE.CFG", "T ..",
+                             "T A VERY LONG NAME"}) {
+        EXPECT_EQ(type(line), "\r\n\x07\tIllegal path/filename!\r\n\r\n" + pressEnter) << line;
+    }
+}
+
+TEST_F(TypeFile, SilentPromptEndsTheCommandQuietly) {
+    copyField(responseBuffer, "T");
+    int64_t start = elapsedMs();
+    typeFileCommand();
+    EXPECT_NEAR(elapsedMs() - start, 60000, 10);
+    EXPECT_EQ(received(), instructions + prompt + "\r\n");
+}
+
+TEST_F(TypeFile, MoreThanTwentyScreenLinesAskAndNoStops) {
+    writeFile("FILES/LONG.TXT", numberedFile(30));
+    modem->step("({Y}/[N]) ", 0, "\r");  // ENTER goes on
+    EXPECT_EQ(type("T LONG.TXT"),
+              shown + numbered(1, 21) + continuePrompt + "\r\n\r\n" + numbered(22, 30) + closing);
+    writeFile("FILES/LONGER.TXT", numberedFile(50));
+    modem->step("({Y}/[N]) ", 0, "N\r");
+    EXPECT_EQ(type("T LONGER.TXT"),
+              shown + numbered(1, 21) + continuePrompt + "N\r\n\r\n" + closing);
+}
+
+TEST_F(TypeFile, LongFirstLineCountsItsScreenLines) {
+    // 200 characters and the line feed take three screen lines: 18 more fill the page.
+    writeFile("FILES/WIDE.TXT", std::string(200, 'w') + "\r\n" + numberedFile(20));
+    modem->step("({Y}/[N]) ", 0, "N\r");
+    std::string got = type("T WIDE.TXT");
+    std::string wide = std::string(79, 'w') + "\r\n" + std::string(79, 'w') + "\r\n" +
+                       std::string(42, 'w') + "\n\r";  // the line's own CR LF every 79
+    EXPECT_EQ(got, shown + wide + numbered(1, 18) + continuePrompt + "N\r\n\r\n" + closing);
+}
+
+}  // namespace

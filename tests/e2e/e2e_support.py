@@ -51,12 +51,12 @@ def make_bbs(config=CONFIG, files=None):
 class Host:
     """The real binary, headless, in its own BBS directory."""
 
-    def __init__(self, directory, line_kind="tcp", port=None, extra=()):
+    def __init__(self, directory, line_kind="tcp", port=None, extra=(), binary=BINARY):
         self.directory = directory
         self.port = port or free_port()
         self.output = open(os.path.join(directory, "host.out"), "w+b")
         self.process = subprocess.Popen(
-            [os.path.abspath(BINARY), "--headless",
+            [os.path.abspath(binary), "--headless",
              "--com", "1=%s:127.0.0.1:%d" % (line_kind, self.port), *extra],
             cwd=directory, stdout=self.output, stderr=subprocess.STDOUT,
             stdin=subprocess.DEVNULL)

@@ -10,6 +10,7 @@
 
 #include "host/config_lines.h"
 #include "host/host.h"
+#include "mail/mail.h"
 #include "platform/dos_file.h"
 #include "platform/drives.h"
 #include "platform/screen.h"
@@ -205,6 +206,28 @@ void readLines(DosFile* file, ReadState& state) {
         processLine(line, state);
 }
 
+// Users whose mail lands in one file: the names stay (stored mail relies on them), but
+// the SysOp is told whose mail would be shared.
+void reportMailNameClashes() {
+    for (int i = 0; i < userCount; ++i) {
+        const UserEntry* user = userTable[i];
+        for (const char* board : {publicMailName, commentsMailName}) {
+            if (equalsIgnoringCase(user->mailName, board)) {
+                consoleReport("Warning: the mail of %s %s goes to %s.QS, a board of its own\n",
+                              user->firstName, user->lastName, board);
+            }
+        }
+        for (int j = i + 1; j < userCount; ++j) {
+            const UserEntry* other = userTable[j];
+            if (equalsIgnoringCase(user->mailName, other->mailName)) {
+                consoleReport("Warning: %s %s and %s %s share the mail file %s.QS\n",
+                              user->firstName, user->lastName, other->firstName, other->lastName,
+                              user->mailName);
+            }
+        }
+    }
+}
+
 int reportFailure() {
     consoleReport("Config file error occurred\n");
     consoleReport("%s\n", errorText);
@@ -238,6 +261,7 @@ int startUpRead() {
         copyField(errorText, failure);
         return reportFailure();
     }
+    reportMailNameClashes();
     return 0;
 }
 
@@ -256,6 +280,7 @@ int reloadRead() {
     if (file == nullptr) return reportFailure();
     readLines(file, state);
     dosClose(file);
+    reportMailNameClashes();
     return 0;
 }
 

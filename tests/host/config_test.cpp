@@ -249,6 +249,27 @@ TEST_F(Config, ReloadTakesOnlyItsKeys) {
     EXPECT_EQ(findUser("bob", "smith"), -1);
 }
 
+TEST_F(Config, SharedMailNamesAreReportedAtStartUpAndReload) {
+    const std::string users =
+        "USER:Robert Smithers a 1\r\nUSER:Robert Smith b 1\r\n"
+        "USER:Comments X d 1\r\nUSER:robert smithson e 1\r\n";
+    const std::string expected =
+        "Warning: Robert Smithers and Robert Smith share the mail file RobertSm.QS\n"
+        "Warning: Robert Smithers and robert smithson share the mail file RobertSm.QS\n"
+        "Warning: Robert Smith and robert smithson share the mail file RobertSm.QS\n"
+        "Warning: the mail of Comments X goes to COMMENTS.QS, a board of its own\n";
+    ASSERT_EQ(read(valid + users), 0);
+    EXPECT_EQ(report, expected);
+    EXPECT_STREQ(userTable[1]->mailName, "RobertSm");  // the names themselves stay
+    EXPECT_STREQ(userTable[3]->mailName, "Comments");
+    copyField(homeDir, "C:\\");
+    allocateTables();
+    ASSERT_EQ(read(users, 0), 0);
+    EXPECT_EQ(report, expected);
+    ASSERT_EQ(read(valid), 0);
+    EXPECT_EQ(report, "");
+}
+
 TEST(MailName, FromTheNames) {
     struct {
         const char* first;

@@ -1,0 +1,88 @@
+"""Mail through the real binary: a telnet(1) caller writes a personal message (with a
+wrapped line and control bytes in the text), and the addressee, in a later telnet call,
+is told of it, reads it and deletes it."""
+import os
+import sys
+import time
+import unittest
+
+import pexpect
+
+sys.path.insert(0, os.path.dirname(__file__))
+from e2e_support import Host, cleanup, make_bbs  # noqa: E402
+
+EDITOR_PROMPT = "[E]dit / [D]elete line? : "
+LONG_LINE = "The harbour master asks that every boat be tied up before the storm arrives"
+
+
+class MailCall(unittest.TestCase):
+    def test_message_written_in_one_call_is_read_in_the_next(self):
+        directory = make_bbs()
+        host = Host(directory, line_kind="telnet")
+        try:
+            host.wait_listening()
+            telnet = pexpect.spawn("telnet 127.0.0.1 %d" % host.port, timeout=40,
+                                   encoding="latin-1")
+            telnet.expect_exact("Enter First Name : ")
+            telnet.send("Mary Jones secret\r")
+            telnet.expect_exact("Select : ")
+            telnet.send("E\r")
+            telnet.expect_exact("Select One : ")
+            telnet.send("p\r")
+            telnet.expect_exact("Send message to : ")
+            telnet.send("bob smith\r")
+            telnet.expect_exact(" 1[")
+            # A word crossing column 70 moves to line 2; control bytes are ignored.
+            telnet.send(LONG_LINE + "\x01\x1b\r")
+            telnet.expect_exact(" 2[arrives")
+            telnet.send("\r")
+            telnet.expect_exact(EDITOR_PROMPT)
+            telnet.send("S\r")
+            telnet.expect_exact("Select : ")
+            telnet.send("g\r")
+            telnet.expect_exact("Quayside?  ")
+            telnet.send("n\r")
+            telnet.expect(pexpect.EOF)
+
+            with open(os.path.join(directory, "BOBSMITH.QS"), "rb") as f:
+                stored = f.read()
+            self.assertTrue(stored.startswith(b"FROM: Mary Jones on "), stored)
+            self.assertTrue(stored.endswith(
+                b"\r\n\r\n\r\n" + LONG_LINE[:-7].encode() + b"\r\narrives\r\n.\r\n"), stored)
+
+            time.sleep(4)  # the modem is restarted after the call
+            reader = pexpect.spawn("telnet 127.0.0.1 %d" % host.port, timeout=40,
+                                   encoding="latin-1")
+            reader.expect_exact("    Enter First Name : ")
+            reader.send("Bob Smith pw\r")
+            reader.expect_exact("\r\n\r\n\r\n\x07\t\t>>> You have Personal mail waiting! <<<"
+                                "\r\n\r\n\t\tPress <ENTER> to Continue...")
+            reader.send("\r")
+            reader.expect_exact("Select : ")
+            reader.send("R P\r")
+            reader.expect_exact("\r\nFROM: Mary Jones on ")
+            reader.expect_exact("\r\n\r\n\r\n" + LONG_LINE[:-7] + "\r\narrives\r\n\r\n"
+                                "\t\tPress <ENTER> to Continue...")
+            reader.send("\r")
+            reader.expect_exact("Select : ")
+            reader.send("k;p\r")
+            reader.expect_exact("Continue ([Y]/{N}) ? : ")
+            reader.send("y\r")
+            reader.expect_exact("\t\t\t\tMail deleted. ")
+            reader.expect_exact("Continue...")
+            reader.send("\r")
+            reader.expect_exact("Select : ")
+            reader.send("g\r")
+            reader.expect_exact("Quayside?  ")
+            reader.send("\r")
+            reader.expect(pexpect.EOF)
+            self.assertFalse(os.path.exists(os.path.join(directory, "BOBSMITH.QS")))
+        finally:
+            status = host.stop()
+            output = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, output)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -125,9 +125,15 @@ int benchGetByte(int32_t timeoutMs, int* errorFlag) {
     return link.in[0];
 }
 
-void benchWaitSent() {
-    flushOut();
-}
+// The socket as the engine's link.
+class SocketXferLink : public XferLink {
+  public:
+    int putByte(uint8_t byte) override { return benchPutByte(byte); }
+    int getByte(int32_t timeoutMs, int* errorFlag) override {
+        return benchGetByte(timeoutMs, errorFlag);
+    }
+    void waitSent() override { flushOut(); }
+};
 
 struct Measure {
     double wall = 0;
@@ -186,11 +192,11 @@ Measure runEngine(bool engineSends, int blockLength, const std::string& dir,
         fopen(engineSends ? sourcePath.c_str() : received.c_str(), engineSends ? "rb" : "wb");
     setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     StdioXferFile file(stream);
+    SocketXferLink engineLink;
     if (engineSends) {
-        measure.engineResult = xmodemSend(blockLength, &file, benchPutByte, benchGetByte, nullptr,
-                                          nullptr, benchWaitSent);
+        measure.engineResult = xmodemSend(blockLength, &file, &engineLink);
     } else {
-        measure.engineResult = xmodemReceive(&file, benchPutByte, benchGetByte, nullptr, nullptr);
+        measure.engineResult = xmodemReceive(&file, &engineLink);
     }
     flushOut();
     fclose(stream);

@@ -14,16 +14,16 @@ const uint8_t* input = nullptr;
 size_t inputSize = 0;
 size_t inputPosition = 0;
 
-int fuzzPutByte(uint8_t) {
-    return 0;
-}
-
-int fuzzGetByte(int32_t timeoutMs, int* errorFlag) {
-    if (errorFlag != nullptr) *errorFlag = 0;
-    const bool purging = timeoutMs == 1000 && errorFlag == nullptr;
-    if (purging || inputPosition >= inputSize) return -1;
-    return input[inputPosition++];
-}
+class FuzzLink : public XferLink {
+  public:
+    int putByte(uint8_t) override { return 0; }
+    int getByte(int32_t timeoutMs, int* errorFlag) override {
+        if (errorFlag != nullptr) *errorFlag = 0;
+        const bool purging = timeoutMs == 1000 && errorFlag == nullptr;
+        if (purging || inputPosition >= inputSize) return -1;
+        return input[inputPosition++];
+    }
+};
 
 class SinkFile : public XferFile {
   public:
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inputSize = size;
     inputPosition = 0;
     SinkFile file;
-    int result = xmodemReceive(&file, fuzzPutByte, fuzzGetByte, nullptr, nullptr);
+    FuzzLink link;
+    int result = xmodemReceive(&file, &link);
     if (result < 0 || result >= resultCount) abort();
     return 0;
 }

@@ -25,22 +25,22 @@ const HandshakeSpec ackSpec = {ctlAck, 1, 10000, blockReplies, 4};
 
 int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context) {
     for (int attempt = 0; attempt < spec->tries; ++attempt) {
-        if (context->abortCheck() != 0) {
-            sendCancel(context->putByte);
+        if (context->link->abortCheck() != 0) {
+            sendCancel(context->link);
             return reportResult(resultUserCancelled, context);
         }
-        if (context->putByte(spec->sendByte) != 0) {
+        if (context->link->putByte(spec->sendByte) != 0) {
             return reportResult(resultNotOnline, context);
         }
         int errorFlag = 0;
-        int byte = context->getByte(spec->timeoutMs, &errorFlag);
+        int byte = context->link->getByte(spec->timeoutMs, &errorFlag);
         if (byte == -1) continue;
         if (errorFlag != 0) return reportResult(resultCharError, context);
         if (replyOut != nullptr) *replyOut = byte;
         if (isAccepted(spec, byte)) return resultSuccess;
         // Noise, or the middle of a damaged block: let it pass before asking again, so the
         // next reply is read from the start of whatever the sender sends next.
-        purgeLine(context->getByte);
+        purgeLine(context->link);
     }
     return reportResult(resultSohTimeout, context);
 }

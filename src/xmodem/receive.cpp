@@ -10,8 +10,8 @@ int readBlockHeader(XferBlock* block, int headerByte, XferContext* context) {
         block->length = longBlockLength;
         return resultSuccess;
     }
-    if (headerByte == ctlCan && context->getByte(2000, nullptr) == ctlCan) {
-        sendCancel(context->putByte);
+    if (headerByte == ctlCan && context->link->getByte(2000, nullptr) == ctlCan) {
+        sendCancel(context->link);
         return reportResult(resultSenderCancelled, context);
     }
     return reportResult(resultInvalidChar, context);
@@ -23,7 +23,7 @@ namespace {
 // Returns the byte, or -1 with *failure set to the result for a damaged or missing byte.
 int readBlockByte(int timeoutResult, int* failure, XferContext* context) {
     int errorFlag = 0;
-    int byte = context->getByte(2000, &errorFlag);
+    int byte = context->link->getByte(2000, &errorFlag);
     if (byte == -1) {
         *failure = timeoutResult;
         return -1;
@@ -88,13 +88,13 @@ namespace {
 // with the file cut short. So the first EOT is answered with NAK, and only an EOT sent
 // straight back ends the transfer. *done is set when it did.
 int confirmEndOfFile(int* lastByte, bool* done, XferContext* context) {
-    if (context->putByte(ctlNak) != 0) return reportResult(resultNotOnline, context);
+    if (context->link->putByte(ctlNak) != 0) return reportResult(resultNotOnline, context);
     int errorFlag = 0;
-    int byte = context->getByte(nakSpec.timeoutMs, &errorFlag);
+    int byte = context->link->getByte(nakSpec.timeoutMs, &errorFlag);
     if (byte >= 0 && errorFlag != 0) return reportResult(resultCharError, context);
     if (byte == ctlEot) {
         *done = true;
-        if (context->putByte(ctlAck) != 0) return reportResult(resultNotOnline, context);
+        if (context->link->putByte(ctlAck) != 0) return reportResult(resultNotOnline, context);
         return reportResult(resultSuccess, context);
     }
     if (byte == ctlSoh || byte == ctlStx || byte == ctlCan) {
@@ -102,23 +102,22 @@ int confirmEndOfFile(int* lastByte, bool* done, XferContext* context) {
         return resultSuccess;
     }
     // The rest of a damaged block, or silence: ask for the block again.
-    if (byte != -1) purgeLine(context->getByte);
+    if (byte != -1) purgeLine(context->link);
     return handshakeStep(&nakSpec, lastByte, context);
 }
 
 }  // namespace
 
-int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn status,
-                  AbortCheckFn abortCheck) {
+int xmodemReceive(XferFile* file, XferLink* link) {
     XferContext context{};
-    int refused = setUpTransfer(&context, putByte, getByte, status, abortCheck);
+    int refused = setUpTransfer(&context, link);
     if (refused != resultSuccess) return refused;
 
     XferBlock* block = &context.block;
     uint8_t expectedBlock = 1;
     uint8_t lastGoodBlock = 1;
-    context.status(0, 0, "");
-    purgeLine(getByte);
+    link->status(0, 0, "");
+    purgeLine(link);
 
     // 'C' ten times, three seconds apart; then NAK for a sender without CRC.
     int lastByte = -1;
@@ -142,7 +141,7 @@ int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn
 
         if (readBlockBody(block, &context) != resultSuccess) {
             // Let the rest of the bad block go by, then ask for it again.
-            purgeLine(getByte);
+            purgeLine(link);
             result = handshakeStep(&nakSpec, &lastByte, &context);
             if (result != resultSuccess) return result;
             continue;
@@ -154,13 +153,13 @@ int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn
             size_t written = file->write(block->data, static_cast<size_t>(block->length));
             block->blocks += 1;
             block->bytes += static_cast<int32_t>(written);
-            context.status(block->blocks, block->bytes, nullptr);
+            link->status(block->blocks, block->bytes, nullptr);
             if (written < static_cast<size_t>(block->length)) {
-                sendCancel(putByte);
+                sendCancel(link);
                 return reportResult(resultWriteError, &context);
             }
         } else if (block->number != lastGoodBlock) {
-            sendCancel(putByte);
+            sendCancel(link);
             return reportResult(resultOutOfSequence, &context);
         }
         // A repeat of the last block (its ACK was lost) is acknowledged, not written.

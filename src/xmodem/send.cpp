@@ -7,8 +7,8 @@ namespace {
 
 // Replies still waiting from an earlier transmission (an ACK for a block the line
 // delivered twice, say) would be taken as the answer to the next one; drop them first.
-void dropStaleReplies(GetByteFn getByte) {
-    for (int i = 0; i < 2 * longBlockLength && getByte(0, nullptr) != -1; ++i) {
+void dropStaleReplies(XferLink* link) {
+    for (int i = 0; i < 2 * longBlockLength && link->getByte(0, nullptr) != -1; ++i) {
     }
 }
 
@@ -30,13 +30,13 @@ int waitForStart(XferContext* context) {
     for (;;) {
         if (unexpected >= 10) return reportResult(resultStartTimeout, context);
         int errorFlag = 0;
-        int byte = context->getByte(60000, &errorFlag);
+        int byte = context->link->getByte(60000, &errorFlag);
         if (byte >= 0 && errorFlag != 0) {
-            sendCancel(context->putByte);
+            sendCancel(context->link);
             return reportResult(resultCharError, context);
         }
         if (byte == -1) {
-            sendCancel(context->putByte);
+            sendCancel(context->link);
             return reportResult(resultStartTimeout, context);
         }
         if (byte == ctlNak) {
@@ -49,7 +49,7 @@ int waitForStart(XferContext* context) {
         }
         if (byte == ctlCan) {
             if (++cancels == 2) {
-                sendCancel(context->putByte);
+                sendCancel(context->link);
                 return reportResult(resultReceiverCancelled, context);
             }
             continue;
@@ -61,9 +61,9 @@ int waitForStart(XferContext* context) {
 
 // Sends header, data and block check once.
 int transmitBlock(XferBlock* block, XferContext* context) {
-    PutByteFn putByte = context->putByte;
-    if (putByte(block->header) != 0 || putByte(block->number) != 0 ||
-        putByte(block->complement) != 0) {
+    XferLink* link = context->link;
+    if (link->putByte(block->header) != 0 || link->putByte(block->number) != 0 ||
+        link->putByte(block->complement) != 0) {
         return resultNotOnline;
     }
     const bool crc = (block->flags & crcMode) != 0;
@@ -71,7 +71,7 @@ int transmitBlock(XferBlock* block, XferContext* context) {
     uint8_t sum = 0;
     for (int i = 0; i < block->length; ++i) {
         uint8_t byte = block->data[i];
-        if (putByte(byte) != 0) return resultNotOnline;
+        if (link->putByte(byte) != 0) return resultNotOnline;
         if (crc) {
             crcValue = crc16Update(crcValue, byte);
         } else {
@@ -81,11 +81,11 @@ int transmitBlock(XferBlock* block, XferContext* context) {
     block->crc = crcValue;
     block->checksum = sum;
     if (crc) {
-        if (putByte(static_cast<uint8_t>(crcValue >> 8)) != 0 ||
-            putByte(static_cast<uint8_t>(crcValue & 0xFF)) != 0) {
+        if (link->putByte(static_cast<uint8_t>(crcValue >> 8)) != 0 ||
+            link->putByte(static_cast<uint8_t>(crcValue & 0xFF)) != 0) {
             return resultNotOnline;
         }
-    } else if (putByte(sum) != 0) {
+    } else if (link->putByte(sum) != 0) {
         return resultNotOnline;
     }
     return resultSuccess;
@@ -97,21 +97,21 @@ int sendBlock(XferBlock* block, XferContext* context) {
     int failures = 0;
     for (;;) {
         if (failures > 10) {
-            sendCancel(context->putByte);
+            sendCancel(context->link);
             return reportResult(resultAckTimeout, context);
         }
-        if (context->abortCheck() != 0) {
-            sendCancel(context->putByte);
+        if (context->link->abortCheck() != 0) {
+            sendCancel(context->link);
             return reportResult(resultUserCancelled, context);
         }
-        dropStaleReplies(context->getByte);
+        dropStaleReplies(context->link);
         if (transmitBlock(block, context) != resultSuccess) {
             return reportResult(resultNotOnline, context);
         }
         int cancels = 0;
         for (;;) {
             int errorFlag = 0;
-            int byte = context->getByte(10000, &errorFlag);
+            int byte = context->link->getByte(10000, &errorFlag);
             if (byte >= 0 && errorFlag != 0) {
                 reportResult(resultCharError, context);
                 continue;
@@ -124,7 +124,7 @@ int sendBlock(XferBlock* block, XferContext* context) {
             if (byte == ctlAck) {
                 block->blocks += 1;
                 block->bytes += block->length;
-                context->status(block->blocks, block->bytes, nullptr);
+                context->link->status(block->blocks, block->bytes, nullptr);
                 return resultSuccess;
             }
             if (byte == ctlNak) {
@@ -133,7 +133,7 @@ int sendBlock(XferBlock* block, XferContext* context) {
                 break;
             }
             if (byte == ctlCan && ++cancels == 2) {
-                sendCancel(context->putByte);
+                sendCancel(context->link);
                 return reportResult(resultReceiverCancelled, context);
             }
             // Anything else is line noise: keep waiting.
@@ -149,7 +149,7 @@ int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context) {
         size_t got = readFull(file, block->data, length);
         if (got < length) {
             if (file->error()) {
-                sendCancel(context->putByte);
+                sendCancel(context->link);
                 return reportResult(resultReadError, context);
             }
             // End of file: a full block is never the last, so a file that fills its
@@ -165,15 +165,14 @@ int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context) {
     return resultSuccess;
 }
 
-int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn getByte,
-               StatusFn status, AbortCheckFn abortCheck, WaitSentFn waitSent) {
+int xmodemSend(int blockLength, XferFile* file, XferLink* link) {
     XferContext context{};
-    int refused = setUpTransfer(&context, putByte, getByte, status, abortCheck);
+    int refused = setUpTransfer(&context, link);
     if (refused != resultSuccess) return refused;
 
     XferBlock* block = &context.block;
-    context.status(0, 0, "");
-    purgeLine(getByte);
+    link->status(0, 0, "");
+    purgeLine(link);
 
     int result = waitForStart(&context);
     if (result != resultSuccess) return result;
@@ -188,13 +187,13 @@ int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn get
     result = sendFileBlocks(file, block, &context);
     if (result != resultSuccess) return result;
 
-    if (waitSent != nullptr) waitSent();
+    link->waitSent();
     // EOT until it is acknowledged; a receiver may NAK it first to be sure of it.
     for (;;) {
-        dropStaleReplies(getByte);  // an ACK left over from the last block is not the EOT's
-        if (putByte(ctlEot) != 0) return reportResult(resultNotOnline, &context);
+        dropStaleReplies(link);  // an ACK left over from the last block is not the EOT's
+        if (link->putByte(ctlEot) != 0) return reportResult(resultNotOnline, &context);
         int errorFlag = 0;
-        int byte = getByte(60000, &errorFlag);
+        int byte = link->getByte(60000, &errorFlag);
         if (byte == -1) return reportResult(resultFinalAckTimeout, &context);
         if (byte == ctlAck && errorFlag == 0) return reportResult(resultSuccess, &context);
     }

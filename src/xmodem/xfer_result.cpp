@@ -1,5 +1,5 @@
-// Result codes and their messages, and the status and abort callbacks used when the
-// caller gives none.
+// Result codes and their messages, and what a link shows and asks when it says nothing
+// itself.
 #include "xmodem/xmodem.h"
 
 const char* const resultText[resultCount] = {
@@ -32,22 +32,22 @@ const char* const resultText[resultCount] = {
 
 void defaultStatus(int32_t, int32_t, const char*) {}
 
-int defaultAbortCheck() {
+void XferLink::status(int32_t blocks, int32_t bytes, const char* text) {
+    defaultStatus(blocks, bytes, text);
+}
+
+int XferLink::abortCheck() {
     return 0;
 }
 
 int reportResult(int code, XferContext* context) {
-    context->status(-1, -1, resultText[code]);
+    context->link->status(-1, -1, resultText[code]);
     return code;
 }
 
-int setUpTransfer(XferContext* context, PutByteFn putByte, GetByteFn getByte, StatusFn status,
-                  AbortCheckFn abortCheck) {
-    context->putByte = putByte;
-    context->getByte = getByte;
-    context->status = status != nullptr ? status : defaultStatus;
-    context->abortCheck = abortCheck != nullptr ? abortCheck : defaultAbortCheck;
-    if (putByte == nullptr) return reportResult(resultNullPutByte, context);
-    if (getByte == nullptr) return reportResult(resultNullGetByte, context);
+int setUpTransfer(XferContext* context, XferLink* link) {
+    context->link = link;
+    // No link, nowhere to show it: the code alone says what is missing.
+    if (link == nullptr) return resultNullPutByte;
     return resultSuccess;
 }

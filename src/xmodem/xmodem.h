@@ -1,8 +1,9 @@
 // The XModem engine: XModem (checksum), XModem CRC and 1K-XModem, both directions.
 //
 // This header is the engine's whole surface. The engine knows nothing of serial ports,
-// screens or disks: it is handed an open file (any XferFile) and the callbacks below, and
-// returns one of the result codes, whose message it has already shown through `status`.
+// screens or disks: it is handed an open file (any XferFile) and a link to the other side
+// (any XferLink), and returns one of the result codes, whose message it has already shown
+// through the link's `status`.
 // It allocates nothing and keeps no state between calls.
 #pragma once
 
@@ -54,20 +55,27 @@ enum XferResult : int {
 constexpr int resultCount = 25;
 extern const char* const resultText[resultCount];
 
-// Callbacks. putByte: 0 when sent, anything else means the link is gone. getByte: the next
-// byte 0..255 or -1 after timeoutMs of silence (a timeout of 0 takes only a byte already
-// received); sets *errorFlag (when given) to non-zero for a byte damaged on the line. status:
-// counts of -1 leave the shown count alone, a null text clears the message. abortCheck: non-zero
-// when the local side wants to stop.
-using PutByteFn = int (*)(uint8_t byte);
-using GetByteFn = int (*)(int32_t timeoutMs, int* errorFlag);
-using StatusFn = void (*)(int32_t blocks, int32_t bytes, const char* text);
-using AbortCheckFn = int (*)();
-// Optional for the sender: returns once everything queued for sending has left the port.
-using WaitSentFn = void (*)();
-
+// Shows nothing: the status of a link that has no window to show it in.
 void defaultStatus(int32_t blocks, int32_t bytes, const char* text);
-int defaultAbortCheck();
+
+// The line to the other side, and what the local side sees of the transfer.
+class XferLink {
+  public:
+    virtual ~XferLink() = default;
+    // 0 when sent; anything else means the link is gone.
+    virtual int putByte(uint8_t byte) = 0;
+    // The next byte 0..255, or -1 after timeoutMs of silence (a timeout of 0 takes only a
+    // byte already received); sets *errorFlag (when given) to non-zero for a byte damaged
+    // on the line.
+    virtual int getByte(int32_t timeoutMs, int* errorFlag) = 0;
+    // Counts of -1 leave the shown count alone; a null text clears the message.
+    virtual void status(int32_t blocks, int32_t bytes, const char* text);
+    // Non-zero when the local side wants to stop.
+    virtual int abortCheck();
+    // The sender calls it before the first EOT: returns once everything queued for sending
+    // has left the port.
+    virtual void waitSent() {}
+};
 
 // The file a transfer reads or writes. read and write return how many bytes they moved;
 // error tells a short read at the end of the file from a failed one.
@@ -109,10 +117,7 @@ struct XferBlock {
 };
 
 struct XferContext {
-    PutByteFn putByte;
-    GetByteFn getByte;
-    StatusFn status;
-    AbortCheckFn abortCheck;
+    XferLink* link;
     XferBlock block;
 };
 
@@ -130,26 +135,22 @@ extern const HandshakeSpec nakSpec;
 extern const HandshakeSpec ackSpec;
 
 uint16_t crc16Update(uint16_t crc, uint8_t byte);
-void sendCancel(PutByteFn putByte);
+void sendCancel(XferLink* link);
 // Reads and discards until the line has been quiet for one second.
-void purgeLine(GetByteFn getByte);
+void purgeLine(XferLink* link);
 int reportResult(int code, XferContext* context);
-// Fills the context's callbacks (the defaults in place of missing status and abortCheck)
-// and refuses missing putByte or getByte: 0, or the shown result code.
-int setUpTransfer(XferContext* context, PutByteFn putByte, GetByteFn getByte, StatusFn status,
-                  AbortCheckFn abortCheck);
+// Puts the link into the context: 0, or resultNullPutByte (shown nowhere) for no link.
+int setUpTransfer(XferContext* context, XferLink* link);
 
 int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context);
 int readBlockHeader(XferBlock* block, int headerByte, XferContext* context);
 int readBlockBody(XferBlock* block, XferContext* context);
 // The receiver answers a first EOT with NAK and ends only on a second one, so that a block
 // header damaged into EOT does not cut the file short.
-int xmodemReceive(XferFile* file, PutByteFn putByte, GetByteFn getByte, StatusFn status,
-                  AbortCheckFn abortCheck);
+int xmodemReceive(XferFile* file, XferLink* link);
 
 int sendBlock(XferBlock* block, XferContext* context);
 int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context);
-// blockLength 1024 sends 1K blocks, anything else 128-byte blocks. waitSent, when given, is
+// blockLength 1024 sends 1K blocks, anything else 128-byte blocks. The link's waitSent is
 // called before the first EOT so that the last block has left the port.
-int xmodemSend(int blockLength, XferFile* file, PutByteFn putByte, GetByteFn getByte,
-               StatusFn status, AbortCheckFn abortCheck, WaitSentFn waitSent = nullptr);
+int xmodemSend(int blockLength, XferFile* file, XferLink* link);

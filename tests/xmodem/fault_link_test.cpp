@@ -25,20 +25,18 @@ struct RunResult {
 RunResult runTransfer(uint64_t seed, const std::vector<uint8_t>& data, int blockLength,
                       const LineFaults& dataFaults, const LineFaults& replyFaults) {
     SimLink link(seed, dataFaults, replyFaults);
-    simLink = &link;
     MemoryXferFile source(data);
     MemoryXferFile target;
     RunResult run{};
     std::thread sender([&] {
         link.bindThisThread(0);
-        run.sendResult = xmodemSend(blockLength, &source, simPutByte, simGetByte, nullptr, nullptr);
+        run.sendResult = xmodemSend(blockLength, &source, &link);
         link.finish();
     });
     link.bindThisThread(1);
-    run.receiveResult = xmodemReceive(&target, simPutByte, simGetByte, nullptr, nullptr);
+    run.receiveResult = xmodemReceive(&target, &link);
     link.finish();
     sender.join();
-    simLink = nullptr;
     run.received = target.contents;
     run.writeSizes = target.writeSizes;
     run.faults = link.faultsInjected();

@@ -98,8 +98,7 @@ Transfer runTransfer(const PeerConfig& config, const std::vector<uint8_t>& data)
         // The caller starts the receiver once the host is waiting for it.
         peer.startAfterFirstSilence = true;
         openPeerLink(&peer, timeDivisor);
-        transfer.engineResult = xmodemSend(config.blockLength, &file, peerPutByte, peerGetByte,
-                                           nullptr, nullptr, peerWaitSent);
+        transfer.engineResult = xmodemSend(config.blockLength, &file, peerLink());
         fclose(stream);
         closePeerLink(&peer, 20);
         transfer.received = readFile(peerFile);
@@ -108,7 +107,7 @@ Transfer runTransfer(const PeerConfig& config, const std::vector<uint8_t>& data)
         FILE* stream = fopen(engineFile.c_str(), "wb");
         StdioXferFile file(stream);
         openPeerLink(&peer, timeDivisor);
-        transfer.engineResult = xmodemReceive(&file, peerPutByte, peerGetByte, nullptr, nullptr);
+        transfer.engineResult = xmodemReceive(&file, peerLink());
         fclose(stream);
         closePeerLink(&peer, 20);
         transfer.received = readFile(engineFile);

@@ -1,4 +1,4 @@
-// The real peer as a child process, and the engine's buffered socket callbacks.
+// The real peer as a child process, and the engine's buffered socket link to it.
 #include "xmodem/peer_process.h"
 
 #include <fcntl.h>
@@ -26,14 +26,14 @@ struct PeerLink {
     bool broken = false;
 };
 
-PeerLink peerLink;
+PeerLink peerState;
 
 void startPeer() {
-    PeerProcess* peer = peerLink.peer;
+    PeerProcess* peer = peerState.peer;
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(peerLink.childFd, 0);
-        dup2(peerLink.childFd, 1);
+        dup2(peerState.childFd, 0);
+        dup2(peerState.childFd, 1);
         int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 2);
         if (!peer->workDir.empty() && chdir(peer->workDir.c_str()) != 0) _exit(126);
@@ -45,22 +45,22 @@ void startPeer() {
         _exit(127);
     }
     peer->pid = pid;
-    close(peerLink.childFd);
-    peerLink.childFd = -1;
+    close(peerState.childFd);
+    peerState.childFd = -1;
 }
 
 bool flushOut() {
     size_t done = 0;
-    while (done < peerLink.outLen && !peerLink.broken) {
-        ssize_t n = send(peerLink.fd, peerLink.out + done, peerLink.outLen - done, MSG_NOSIGNAL);
+    while (done < peerState.outLen && !peerState.broken) {
+        ssize_t n = send(peerState.fd, peerState.out + done, peerState.outLen - done, MSG_NOSIGNAL);
         if (n < 0) {
-            peerLink.broken = true;
+            peerState.broken = true;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    peerLink.outLen = 0;
-    return !peerLink.broken;
+    peerState.outLen = 0;
+    return !peerState.broken;
 }
 
 }  // namespace
@@ -68,19 +68,19 @@ bool flushOut() {
 void openPeerLink(PeerProcess* peer, int timeDivisor) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    peerLink.peer = peer;
-    peerLink.fd = fds[0];
-    peerLink.childFd = fds[1];
-    peerLink.timeDivisor = timeDivisor;
-    peerLink.inPos = peerLink.inLen = peerLink.outLen = 0;
-    peerLink.broken = false;
+    peerState.peer = peer;
+    peerState.fd = fds[0];
+    peerState.childFd = fds[1];
+    peerState.timeDivisor = timeDivisor;
+    peerState.inPos = peerState.inLen = peerState.outLen = 0;
+    peerState.broken = false;
     if (!peer->startAfterFirstSilence) startPeer();
 }
 
 void closePeerLink(PeerProcess* peer, int waitSeconds) {
     flushOut();
-    if (peerLink.childFd >= 0) close(peerLink.childFd);
-    peerLink.childFd = -1;
+    if (peerState.childFd >= 0) close(peerState.childFd);
+    peerState.childFd = -1;
     if (peer->pid > 0) {
         int status = 0;
         for (int waited = 0; waited < waitSeconds * 100; ++waited) {
@@ -95,35 +95,51 @@ void closePeerLink(PeerProcess* peer, int waitSeconds) {
             waitpid(peer->pid, &status, 0);
         }
     }
-    close(peerLink.fd);
-    peerLink.fd = -1;
-    peerLink.peer = nullptr;
+    close(peerState.fd);
+    peerState.fd = -1;
+    peerState.peer = nullptr;
 }
 
+namespace {
+
 int peerPutByte(uint8_t byte) {
-    if (peerLink.outLen == sizeof peerLink.out && !flushOut()) return 1;
-    peerLink.out[peerLink.outLen++] = byte;
-    return peerLink.broken ? 1 : 0;
+    if (peerState.outLen == sizeof peerState.out && !flushOut()) return 1;
+    peerState.out[peerState.outLen++] = byte;
+    return peerState.broken ? 1 : 0;
 }
 
 int peerGetByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
     flushOut();  // whatever we sent must reach the peer before we wait for its answer
-    if (peerLink.inPos == peerLink.inLen) {
-        pollfd entry{peerLink.fd, POLLIN, 0};
-        int waitMs = timeoutMs / peerLink.timeDivisor;
+    if (peerState.inPos == peerState.inLen) {
+        pollfd entry{peerState.fd, POLLIN, 0};
+        int waitMs = timeoutMs / peerState.timeDivisor;
         if (poll(&entry, 1, waitMs) <= 0) {
-            if (peerLink.peer != nullptr && peerLink.peer->pid < 0) startPeer();
+            if (peerState.peer != nullptr && peerState.peer->pid < 0) startPeer();
             return -1;
         }
-        ssize_t n = read(peerLink.fd, peerLink.in, sizeof peerLink.in);
+        ssize_t n = read(peerState.fd, peerState.in, sizeof peerState.in);
         if (n <= 0) return -1;  // the peer has gone: nothing more will come
-        peerLink.inPos = 0;
-        peerLink.inLen = static_cast<size_t>(n);
+        peerState.inPos = 0;
+        peerState.inLen = static_cast<size_t>(n);
     }
-    return peerLink.in[peerLink.inPos++];
+    return peerState.in[peerState.inPos++];
 }
 
-void peerWaitSent() {
-    flushOut();
+// The buffered socket as the engine's link.
+class PeerXferLink : public XferLink {
+  public:
+    int putByte(uint8_t byte) override { return peerPutByte(byte); }
+    int getByte(int32_t timeoutMs, int* errorFlag) override {
+        return peerGetByte(timeoutMs, errorFlag);
+    }
+    void waitSent() override { flushOut(); }
+};
+
+PeerXferLink peerXferLink;
+
+}  // namespace
+
+XferLink* peerLink() {
+    return &peerXferLink;
 }

@@ -25,6 +25,5 @@ void openPeerLink(PeerProcess* peer, int timeDivisor);
 // Flushes, lets the peer finish (killing it after waitSeconds), closes the link.
 void closePeerLink(PeerProcess* peer, int waitSeconds);
 
-int peerPutByte(uint8_t byte);
-int peerGetByte(int32_t timeoutMs, int* errorFlag);
-void peerWaitSent();
+// The engine's link to the peer of the open peer link.
+XferLink* peerLink();

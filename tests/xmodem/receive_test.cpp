@@ -12,10 +12,7 @@ class ReceiveTest : public ::testing::Test {
         resetScriptedLine();
         scriptedLine.silence();  // the purge before the first call
     }
-    int receive() {
-        return xmodemReceive(&file, scriptedPutByte, scriptedGetByte, scriptedStatus,
-                             scriptedAbortCheck);
-    }
+    int receive() { return xmodemReceive(&file, &scriptedLine); }
     // The sender's two EOTs: the first is NAKed, the repeat ends the transfer.
     void queueEnd() { scriptedLine.queue({ctlEot, ctlEot}); }
     std::vector<uint8_t> expectSent(std::initializer_list<int> bytes) {
@@ -343,12 +340,9 @@ TEST_F(ReceiveTest, ShortWriteCancelsWithWriteError) {
     EXPECT_EQ(file.contents.size(), 200u);  // what was written stays
 }
 
-TEST_F(ReceiveTest, NullCallbacksAreRefused) {
-    EXPECT_EQ(xmodemReceive(&file, nullptr, scriptedGetByte, scriptedStatus, nullptr), 1);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Transmit function pointer");
-    EXPECT_EQ(xmodemReceive(&file, scriptedPutByte, nullptr, scriptedStatus, nullptr), 2);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Receive function pointer");
-    EXPECT_EQ(xmodemReceive(&file, nullptr, nullptr, nullptr, nullptr), 1);  // default status
+TEST_F(ReceiveTest, NoLinkIsRefusedBeforeAnythingIsWritten) {
+    EXPECT_EQ(xmodemReceive(&file, nullptr), resultNullPutByte);
+    EXPECT_TRUE(file.contents.empty());
 }
 
 TEST_F(ReceiveTest, AbortIsAskedPerTryNotDuringABlock) {
@@ -361,10 +355,7 @@ TEST_F(ReceiveTest, AbortIsAskedPerTryNotDuringABlock) {
 TEST(ReadBlockHeader, AnyOtherOpenerIsAnInvalidChar) {
     resetScriptedLine();
     XferContext context{};
-    context.putByte = scriptedPutByte;
-    context.getByte = scriptedGetByte;
-    context.status = scriptedStatus;
-    context.abortCheck = scriptedAbortCheck;
+    context.link = &scriptedLine;
     EXPECT_EQ(readBlockHeader(&context.block, 'Z', &context), 13);
     EXPECT_EQ(readBlockHeader(&context.block, ctlStx, &context), 0);
     EXPECT_EQ(context.block.length, 1024);

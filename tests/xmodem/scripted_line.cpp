@@ -4,7 +4,17 @@
 ScriptedLine scriptedLine;
 
 void resetScriptedLine() {
-    scriptedLine = ScriptedLine{};
+    // Field by field: a link is not copied.
+    scriptedLine.incoming.clear();
+    scriptedLine.sent.clear();
+    scriptedLine.expiredTimeouts.clear();
+    scriptedLine.statusCalls.clear();
+    scriptedLine.reactor = nullptr;
+    scriptedLine.clockMs = 0;
+    scriptedLine.putFailsAfter = INT64_MAX;
+    scriptedLine.abortAfterChecks = INT32_MAX;
+    scriptedLine.abortChecks = 0;
+    scriptedLine.onWaitSent = nullptr;
 }
 
 void ScriptedLine::queue(std::initializer_list<int> bytes) {
@@ -34,41 +44,40 @@ std::vector<std::string> ScriptedLine::messages() const {
     return texts;
 }
 
-int scriptedPutByte(uint8_t byte) {
-    if (static_cast<int64_t>(scriptedLine.sent.size()) >= scriptedLine.putFailsAfter) return 1;
-    scriptedLine.sent.push_back(byte);
-    if (scriptedLine.reactor) scriptedLine.reactor(byte);
+int ScriptedLine::putByte(uint8_t byte) {
+    if (static_cast<int64_t>(sent.size()) >= putFailsAfter) return 1;
+    sent.push_back(byte);
+    if (reactor) reactor(byte);
     return 0;
 }
 
-int scriptedGetByte(int32_t timeoutMs, int* errorFlag) {
+int ScriptedLine::getByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
     LineEvent event{-1, false};
     // A poll without waiting finds only bytes already there; it uses up no silence.
-    if (timeoutMs == 0 &&
-        (scriptedLine.incoming.empty() || scriptedLine.incoming.front().byte == -1)) {
+    if (timeoutMs == 0 && (incoming.empty() || incoming.front().byte == -1)) {
         return -1;
     }
-    if (!scriptedLine.incoming.empty()) {
-        event = scriptedLine.incoming.front();
-        scriptedLine.incoming.pop_front();
+    if (!incoming.empty()) {
+        event = incoming.front();
+        incoming.pop_front();
     }
     if (event.byte == -1) {
         // Nothing comes: the whole timeout passes.
-        scriptedLine.clockMs += timeoutMs;
-        scriptedLine.expiredTimeouts.push_back(timeoutMs);
+        clockMs += timeoutMs;
+        expiredTimeouts.push_back(timeoutMs);
         return -1;
     }
     if (errorFlag != nullptr && event.damaged) *errorFlag = 1;
     return event.byte;
 }
 
-void scriptedStatus(int32_t blocks, int32_t bytes, const char* text) {
-    scriptedLine.statusCalls.push_back({blocks, bytes, text != nullptr ? text : "(null)"});
+void ScriptedLine::status(int32_t blocks, int32_t bytes, const char* text) {
+    statusCalls.push_back({blocks, bytes, text != nullptr ? text : "(null)"});
 }
 
-int scriptedAbortCheck() {
-    return ++scriptedLine.abortChecks > scriptedLine.abortAfterChecks;
+int ScriptedLine::abortCheck() {
+    return ++abortChecks > abortAfterChecks;
 }
 
 std::vector<uint8_t> makeFrame(uint8_t number, const std::vector<uint8_t>& data, bool crc) {

@@ -1,7 +1,7 @@
 // A scripted far end of the line for single-engine tests, on a virtual clock.
 //
-// The engine's callbacks read from `incoming` (a byte, a damaged byte, or a silence that
-// makes one getByte call time out) and record everything sent. A reactor sees each byte the
+// As the engine's link it reads from `incoming` (a byte, a damaged byte, or a silence that
+// makes one getByte call time out) and records everything sent. A reactor sees each byte the
 // engine sends and can queue replies, so a test plays the peer's part without threads.
 #pragma once
 
@@ -24,7 +24,7 @@ struct StatusCall {
     std::string text;  // "(null)" for a null text
 };
 
-struct ScriptedLine {
+struct ScriptedLine : XferLink {
     std::deque<LineEvent> incoming;
     std::vector<uint8_t> sent;
     std::vector<int32_t> expiredTimeouts;  // timeouts of the getByte calls that found silence
@@ -34,6 +34,15 @@ struct ScriptedLine {
     int64_t putFailsAfter = INT64_MAX;  // putByte fails once this many bytes were sent
     int abortAfterChecks = INT32_MAX;   // abortCheck turns true after this many calls
     int abortChecks = 0;
+    std::function<void()> onWaitSent;
+
+    int putByte(uint8_t byte) override;
+    int getByte(int32_t timeoutMs, int* errorFlag) override;
+    void status(int32_t blocks, int32_t bytes, const char* text) override;
+    int abortCheck() override;
+    void waitSent() override {
+        if (onWaitSent) onWaitSent();
+    }
 
     void queue(std::initializer_list<int> bytes);
     void queue(const std::vector<uint8_t>& bytes);
@@ -42,14 +51,9 @@ struct ScriptedLine {
     std::vector<std::string> messages() const;  // the non-empty status texts, in order
 };
 
-// The one line the callbacks below talk to; reset before each test.
+// The line of the single-engine tests; reset before each test.
 extern ScriptedLine scriptedLine;
 void resetScriptedLine();
-
-int scriptedPutByte(uint8_t byte);
-int scriptedGetByte(int32_t timeoutMs, int* errorFlag);
-void scriptedStatus(int32_t blocks, int32_t bytes, const char* text);
-int scriptedAbortCheck();
 
 // A whole block frame as a sender puts it on the line.
 std::vector<uint8_t> makeFrame(uint8_t number, const std::vector<uint8_t>& data, bool crc);

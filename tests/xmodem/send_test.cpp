@@ -72,9 +72,9 @@ class SendTest : public ::testing::Test {
         peer.crc = startByte == 'C';
         scriptedLine.queue({startByte});
     }
-    int send(int blockLength, WaitSentFn waitSent = nullptr) {
-        return xmodemSend(blockLength, &file, scriptedPutByte, scriptedGetByte, scriptedStatus,
-                          scriptedAbortCheck, waitSent);
+    int send(int blockLength, void (*waitSent)() = nullptr) {
+        if (waitSent != nullptr) scriptedLine.onWaitSent = waitSent;
+        return xmodemSend(blockLength, &file, &scriptedLine);
     }
     bool sentEndsWithCancel() const {
         std::vector<uint8_t> cancel = cancelSequence();
@@ -308,11 +308,10 @@ TEST_F(SendTest, LinkDownMidBlockAndAtEot) {
     EXPECT_EQ(peer.frames.size(), 1u);
 }
 
-TEST_F(SendTest, NullCallbacksAreRefused) {
-    EXPECT_EQ(xmodemSend(128, &file, nullptr, scriptedGetByte, scriptedStatus, nullptr), 1);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Transmit function pointer");
-    EXPECT_EQ(xmodemSend(128, &file, scriptedPutByte, nullptr, scriptedStatus, nullptr), 2);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "NULL Receive function pointer");
+TEST_F(SendTest, NoLinkIsRefusedBeforeAnythingIsRead) {
+    file = MemoryXferFile(std::vector<uint8_t>(200, 3));
+    EXPECT_EQ(xmodemSend(128, &file, nullptr), resultNullPutByte);
+    EXPECT_EQ(file.readPosition, 0u);
 }
 
 TEST_F(SendTest, RepliesLeftOverFromAnEarlierBlockAreNotTakenForTheNextOne) {

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-SimLink* simLink = nullptr;
-
 namespace {
 thread_local int boundSide = -1;
 constexpr int64_t byteTimeMs = 1;  // every byte takes a millisecond to cross
@@ -121,12 +119,4 @@ int SimLink::getByte(int32_t timeoutMs, int* errorFlag) {
         }
         changed.wait(lock);
     }
-}
-
-int simPutByte(uint8_t byte) {
-    return simLink->putByte(byte);
-}
-
-int simGetByte(int32_t timeoutMs, int* errorFlag) {
-    return simLink->getByte(timeoutMs, errorFlag);
 }

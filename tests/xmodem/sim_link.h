@@ -25,14 +25,14 @@ struct LineFaults {
     bool dropCrcCalls = false;  // 'C' never gets through, so checksum mode is used
 };
 
-class SimLink {
+class SimLink : public XferLink {
   public:
     // Side 0 sends, side 1 receives; faults[d] acts on what side d puts on the line.
     SimLink(uint64_t seed, LineFaults senderFaults, LineFaults receiverFaults);
     void bindThisThread(int side);  // the calling thread plays this side
     void finish();                  // the calling thread's engine has returned
-    int putByte(uint8_t byte);
-    int getByte(int32_t timeoutMs, int* errorFlag);
+    int putByte(uint8_t byte) override;
+    int getByte(int32_t timeoutMs, int* errorFlag) override;
     int faultsInjected() const { return faultCount; }
     int64_t now() const { return clock; }
 
@@ -64,8 +64,3 @@ class SimLink {
     int64_t deadline[2] = {0, 0};
     int faultCount = 0;
 };
-
-// The engine callbacks over the link the calling thread is bound to.
-extern SimLink* simLink;
-int simPutByte(uint8_t byte);
-int simGetByte(int32_t timeoutMs, int* errorFlag);

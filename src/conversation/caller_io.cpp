@@ -5,11 +5,13 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "host/host.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 void sendToCaller(const char* text) {
     consoleWrite(text);
@@ -31,10 +33,6 @@ namespace {
 // Bytes of the line editor go out one by one, without waiting: none arms the deadline.
 void toCaller(uint8_t byte) {
     if (!localMode) serialPut(byte, modemPort);
-}
-
-bool isWordCharacter(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // Whether a character typed at pos is past the words a masking echo shows in clear.
@@ -73,7 +71,7 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
                 deadlineStart(timeoutMs);
                 armTimeout = false;
             }
-            if (deadlineExpired() || hostStopRequested()) {
+            if (deadlineExpired() || stopRequested()) {
                 timedOut = true;
                 break;
             }
@@ -147,17 +145,6 @@ int askContinue() {
     localReadLine(1, answer);
     consoleWrite("\n");
     return answer[0] == 'N' || answer[0] == 'n' ? -1 : 0;
-}
-
-void copyArgument(const char* source, char* destination, int start, int count) {
-    int length = static_cast<int>(std::strlen(source));
-    if (length > start) {
-        int available = length - start;
-        std::memcpy(destination, source + start,
-                    static_cast<size_t>(available < count ? available : count));
-    }
-    // No terminator: the destination was cleared and holds count + 1 bytes.
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
 }
 
 void stripLineEnds(int length, char* text) {

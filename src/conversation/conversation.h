@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversation/command_line.h"
+
 // ---- Caller output and timed line input ----
 
 void sendToCaller(const char* text);
@@ -14,7 +16,6 @@ void newLines(int count, int bell);
 int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs);
 void pressEnterToContinue(int32_t timeoutMs);
 int askContinue();  // 0 go on, -1 stop
-void copyArgument(const char* source, char* destination, int start, int count);
 void stripLineEnds(int length, char* text);
 void zeroFill(size_t count, void* buffer);
 
@@ -47,6 +48,6 @@ extern const ScreenTable infoScreen;
 extern const char expertPrompt[];
 
 void showMenu();
-void helpCommand();
-void infoCommand();
-void timeCommand();
+void helpCommand(CommandLine& line);
+void infoCommand(CommandLine& line);
+void timeCommand(CommandLine& line);

@@ -5,9 +5,8 @@
 #include <ctime>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
 #include "platform/clock.h"
-#include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 constexpr const char* mainMenuLines[] = {
@@ -92,26 +91,26 @@ void showMenu() {
     sendScreen(mainMenuScreen);
 }
 
-void helpCommand() {
+void helpCommand(CommandLine&) {
     sendScreen(helpScreen);
     if (!expertMode) pressEnterToContinue(120000);
 }
 
-void infoCommand() {
+void infoCommand(CommandLine&) {
     sendScreen(infoScreen);
     if (!expertMode) pressEnterToContinue(120000);
 }
 
-void timeCommand() {
-    std::memset(responseBuffer, 0, 80);
+void timeCommand(CommandLine&) {
+    char date[80] = {};
     std::time_t seconds = static_cast<std::time_t>(now().seconds);
     std::tm local{};
     localtime_r(&seconds, &local);
-    std::snprintf(responseBuffer, 80, "%s %s %02d %02d:%02d:%02d %4d\n",
-                  weekdayNames[local.tm_wday], monthNames[local.tm_mon], local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+    std::snprintf(date, sizeof date, "%s %s %02d %02d:%02d:%02d %4d\n", weekdayNames[local.tm_wday],
+                  monthNames[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec, local.tm_year + 1900);
     sendToCaller("\r\n\r\n\tCurrent system time is : ");
-    sendToCaller(responseBuffer);
+    sendToCaller(date);
     newLines(1, 0);
     if (!expertMode) pressEnterToContinue(60000);
 }

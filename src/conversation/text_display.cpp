@@ -3,14 +3,18 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
 #include "platform/dos_file.h"
-#include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 constexpr int hostFilePathSize = 40;
 constexpr int linesPerPause = 21;
 constexpr int displayLineSize = 80;  // 79 characters a line; longer lines come in pieces
+
+// One line as read, with room for the CR LF that replaces its line end.
+struct DisplayLine {
+    char text[displayLineSize + 2];
+};
 
 // homeDir, a backslash unless it ends with one, and the name; false when the path does
 // not fit in the 40 bytes of the old buffer (the file is then treated as missing).
@@ -24,21 +28,21 @@ bool buildHostFilePath(const char* name, char* path) {
     return true;
 }
 
-void readDisplayLine(DosFile* file) {
-    std::memset(responseBuffer, 0, displayLineSize);
-    dosGets(responseBuffer, displayLineSize, file);
+void readDisplayLine(DosFile* file, DisplayLine& line) {
+    std::memset(line.text, 0, sizeof line.text);
+    dosGets(line.text, displayLineSize, file);
 }
 
 // One plain line: line end replaced by CR LF, a pause after every 21.
-void showLine(DosFile* file, int& count) {
-    stripLineEnds(static_cast<int>(std::strlen(responseBuffer)), responseBuffer);
-    std::strcat(responseBuffer, "\r\n");
-    sendToCaller(responseBuffer);
+void showLine(DosFile* file, DisplayLine& line, int& count) {
+    stripLineEnds(static_cast<int>(std::strlen(line.text)), line.text);
+    std::strcat(line.text, "\r\n");
+    sendToCaller(line.text);
     if (++count == linesPerPause) {
         pressEnterToContinue(120000);
         count = 0;
     }
-    readDisplayLine(file);
+    readDisplayLine(file, line);
 }
 }  // namespace
 
@@ -48,23 +52,24 @@ int displayTextFile(const char* name, int mode) {
     DosFile* file = dosOpen(path, "r");
     if (file == nullptr) return -1;
     newLines(1, 0);
-    readDisplayLine(file);
+    DisplayLine line;
+    readDisplayLine(file, line);
     int count = 0;
     if (mode == 0) {
         // A read that ran into the end ends the display: a last line without its line
         // end is not shown.
         while (!dosEof(file))
-            showLine(file, count);
+            showLine(file, line, count);
     } else {
         newLines(4, 0);
         bool stopped = false;
         while (!dosEof(file) && !stopped) {
-            if (responseBuffer[0] != '.') {
-                showLine(file, count);
+            if (line.text[0] != '.') {
+                showLine(file, line, count);
                 continue;
             }
             newLines(1, 0);
-            readDisplayLine(file);
+            readDisplayLine(file, line);
             if (dosEof(file)) break;
             stopped = askContinue() < 0;
             count = 0;
@@ -72,6 +77,5 @@ int displayTextFile(const char* name, int mode) {
         }
     }
     dosClose(file);
-    responseBuffer[0] = '\0';
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/drives.h"
 
 namespace {

@@ -5,7 +5,9 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "files/files.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/drives.h"
 #include "serial/serial.h"
 
@@ -69,7 +71,7 @@ int changeDirectory(const char* path) {
     return 0;
 }
 
-void changeDirectoryCommand() {
+void changeDirectoryCommand(CommandLine& line) {
     char path[pathSize] = {};
     char work[pathSize] = {};
     if (chdirLevel > 10) {
@@ -81,8 +83,8 @@ void changeDirectoryCommand() {
         sendToCaller("\tSorry - You do not have permission to Change Directories");
         newLines(2, 0);
     } else {
-        if (std::strlen(responseBuffer) > 2) {
-            copyArgument(responseBuffer, path, 2, pathSize - 1);
+        if (std::strlen(line.text) > 2) {
+            line.takeArgument(path, pathSize - 1);
         } else {
             newLines(3, 0);
             sendToCaller(" Enter new path : ");
@@ -106,5 +108,5 @@ void changeDirectoryCommand() {
         }
     }
     if (!expertMode) pressEnterToContinue(120000);
-    responseBuffer[0] = '\0';
+    line.text[0] = '\0';
 }

@@ -7,12 +7,13 @@
 // T, D and U take plain 8.3 names inside it only (see path_security.h).
 #pragma once
 
+#include "conversation/command_line.h"
 #include "files/path_security.h"
 
 // ---- Commands ----
-void listDirectoryCommand();    // L
-void changeDirectoryCommand();  // C
-void typeFileCommand();         // T
+void listDirectoryCommand(CommandLine& line);    // L
+void changeDirectoryCommand(CommandLine& line);  // C
+void typeFileCommand(CommandLine& line);         // T
 
 // ---- Change directory and the access rules ----
 

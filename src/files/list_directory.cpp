@@ -6,7 +6,9 @@
 #include "conversation/conversation.h"
 #include "files/files.h"
 #include "files/listing_format.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/drives.h"
 #include "serial/serial.h"
 
@@ -101,7 +103,7 @@ void listFiles(char* line, int& lines, bool hideHostFiles) {
 
 }  // namespace
 
-void listDirectoryCommand() {
+void listDirectoryCommand(CommandLine&) {
     std::memset(messageLines, 0, sizeof messageLines);
     char* line = messageLines[0];
     newLines(3, 0);

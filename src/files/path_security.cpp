@@ -8,7 +8,9 @@
 #include <string>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/dos_name.h"
 #include "platform/drives.h"
 

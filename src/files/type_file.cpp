@@ -6,7 +6,9 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "files/files.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/dos_file.h"
 #include "serial/serial.h"
 
@@ -60,10 +62,10 @@ void reportMissing(const char* name) {
 
 }  // namespace
 
-void typeFileCommand() {
+void typeFileCommand(CommandLine& line) {
     char name[nameSize] = {};
-    if (std::strlen(responseBuffer) > 2) {
-        copyArgument(responseBuffer, name, 2, nameSize - 1);
+    if (std::strlen(line.text) > 2) {
+        line.takeArgument(name, nameSize - 1);
     } else {
         if (expertMode) {
             newLines(1, 0);
@@ -74,12 +76,12 @@ void typeFileCommand() {
         if (localMode) {
             localReadLine(12, name);
         } else if (readCallerLine(12, name, echoCharacters, 60000) == -1) {
-            responseBuffer[0] = '\0';
+            line.text[0] = '\0';
             return;
         }
     }
     if (isIllegalPath(name) != 0) {
-        responseBuffer[0] = '\0';
+        line.text[0] = '\0';
         return;
     }
     // The host's own files answer as if they were not there.
@@ -92,5 +94,5 @@ void typeFileCommand() {
     }
     newLines(2, 0);
     if (!expertMode) pressEnterToContinue(120000);
-    responseBuffer[0] = '\0';
+    line.text[0] = '\0';
 }

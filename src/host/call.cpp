@@ -14,7 +14,7 @@ namespace {
 
 enum class Condition { none, notLocal, localOnly, sysop };
 
-using CommandAction = void (*)();
+using CommandAction = void (*)(CommandLine& line);
 
 struct CommandRow {
     char upper, lower, other;  // the letters that select the row
@@ -22,51 +22,36 @@ struct CommandRow {
     CommandAction action;
 };
 
-void run(void (*handler)()) {
-    if (handler != nullptr) handler();
-}
-
-void bulletinCommand() {
+void bulletinCommand(CommandLine&) {
     if (displayTextFile("QUAYSIDE.BUL", 0) == 0) pressEnterToContinue(60000);
 }
 
-void changeDirectoryRow() {
-    run(commandHandlers.changeDirectory);
-}
-void downloadRow() {
-    run(commandHandlers.download);
-}
-void enterMessageRow() {
-    enterMessageCommand(0);
-}
-void listDirectoryRow() {
-    run(commandHandlers.listDirectory);
-}
-void typeFileRow() {
-    run(commandHandlers.typeFile);
-}
-void uploadRow() {
-    run(commandHandlers.upload);
+void enterMessageRow(CommandLine& line) {
+    enterMessageCommand(line, 0);
 }
 
-void goodbyeCommand() {
+void shellCommand(CommandLine&) {
+    dosShell();
+}
+
+void goodbyeCommand(CommandLine&) {
     hostFlags.callDone = 1;
     if (goodbye() == -1) hostFlags.callDone = 0;
 }
 
-void expertCommand() {
+void expertCommand(CommandLine&) {
     expertMode = expertMode ? 0 : 1;
 }
 
 // W: log off with a reload of the users, rules, hang-up string and user list level.
-void sysopReloadCommand() {
+void sysopReloadCommand(CommandLine&) {
     hostFlags.callDone = 1;
     if (goodbye() == -1) {
         hostFlags.callDone = 0;
         return;
     }
-    hangUp(modemPort);
-    allocateTables();
+    hangUp(modemPort, configuredHangup());
+    allocateHostTables();
     hostFlags.abort = readConfiguration(0);
     hostFlags.answered = 0;
     expertMode = 0;
@@ -74,18 +59,13 @@ void sysopReloadCommand() {
 
 constexpr CommandRow commandTable[] = {
     {'B', 'b', 'B', Condition::none, bulletinCommand},
-    {'C', 'c', 'C', Condition::none, changeDirectoryRow},
-    {'D', 'd', 'D', Condition::notLocal, downloadRow},
     {'E', 'e', 'E', Condition::none, enterMessageRow},
     {'G', 'g', 'G', Condition::none, goodbyeCommand},
     {'H', 'h', '?', Condition::none, helpCommand},
     {'I', 'i', 'I', Condition::none, infoCommand},
     {'K', 'k', 'K', Condition::none, killMailCommand},
-    {'L', 'l', 'L', Condition::none, listDirectoryRow},
     {'R', 'r', 'R', Condition::none, readMailCommand},
-    {'S', 's', 'S', Condition::localOnly, dosShell},
-    {'T', 't', 'T', Condition::none, typeFileRow},
-    {'U', 'u', 'U', Condition::notLocal, uploadRow},
+    {'S', 's', 'S', Condition::localOnly, shellCommand},
     {'V', 'v', 'V', Condition::none, userListCommand},
     {'W', 'w', 'W', Condition::sysop, sysopReloadCommand},
     {'X', 'x', 'X', Condition::none, expertCommand},
@@ -105,18 +85,18 @@ bool allowed(Condition condition) {
     return false;
 }
 
-void dispatchCommand() {
-    if (equalsIgnoringCase(responseBuffer, "TIME")) {
-        timeCommand();
-        responseBuffer[0] = '\0';
+void dispatchCommand(CommandLine& line) {
+    if (equalsIgnoringCase(line.text, "TIME")) {
+        timeCommand(line);
+        line.text[0] = '\0';
     }
-    // Every row is tested on the buffer as it is now: a handler that took the chained
+    // Every row is tested on the line as it is now: a command that took the chained
     // argument has emptied it, so no later row matches.
     for (const CommandRow& row : commandTable) {
-        char first = responseBuffer[0];
+        char first = line.text[0];
         if (first == '\0') return;
         if (first != row.upper && first != row.lower && first != row.other) continue;
-        if (allowed(row.condition)) row.action();
+        if (allowed(row.condition)) row.action(line);
     }
 }
 
@@ -124,15 +104,15 @@ void commandLoop() {
     hostFlags.callDone = 0;
     while (!hostFlags.callDone) {
         showMenu();
-        if (readCallerLine(70, responseBuffer, echoCharacters, 120000) == -1) {
+        CommandLine line;
+        if (readCallerLine(commandLineLength, line.text, echoCharacters, 120000) == -1) {
             newLines(1, 1);
             hostFlags.callDone = 1;
-            responseBuffer[0] = '\0';
-            if (hostStopRequested()) return;
+            if (stopRequested()) return;
             if (goodbye() == -1) hostFlags.callDone = 0;
             continue;
         }
-        dispatchCommand();
+        dispatchCommand(line);
     }
 }
 
@@ -143,7 +123,10 @@ int goodbye() {
     newLines(2, 0);
     sendToCaller("    Leave a comment to the SysOp ([Y]/{N}) or [R]eturn to Quayside?  ");
     if (readCallerLine(1, answer, echoCharacters, 60000) != -1) {
-        if (answer[0] == 'Y' || answer[0] == 'y') enterMessageCommand(1);
+        if (answer[0] == 'Y' || answer[0] == 'y') {
+            CommandLine noArgument;  // the comment is offered, not typed as a command
+            enterMessageCommand(noArgument, 1);
+        }
         if (answer[0] == 'R' || answer[0] == 'r') return -1;
     }
     newLines(5, 0);
@@ -157,7 +140,6 @@ void runCall() {
     displayTextFile("QUAYSIDE.WEL", 0);
     newLines(1, 0);
     currentUser = logonDialogue();
-    responseBuffer[0] = '\0';
     if (currentUser < 0) {
         if (currentUser == -2) hostFlags.stop = 1;
         return;

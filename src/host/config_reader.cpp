@@ -15,7 +15,6 @@
 #include "platform/drives.h"
 #include "platform/screen.h"
 
-int debugMode = 0;
 int comPort = 0;
 int baudRate = 0;
 int ringbackEnabled = 0;
@@ -23,7 +22,6 @@ char initString[50] = {};
 char resetString[15] = {};
 char hangupString[15] = {};
 int hangupGiven = 0;
-int bootLevel = 11, overwriteLevel = 11, sysopLevel = 11, viewLevel = 0, chdirLevel = 11;
 
 namespace {
 

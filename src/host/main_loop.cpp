@@ -100,7 +100,7 @@ void answerCall() {
     clearScreen();
     do {
         modemReadResponse(10000);
-    } while (responseBuffer[0] == '\0' && !hostStopRequested());
+    } while (responseBuffer[0] == '\0' && !stopRequested());
     for (const ConnectSpeed& row : connectSpeeds) {
         bool matches = row.exact ? std::strcmp(responseBuffer, row.text) == 0
                                  : std::strstr(responseBuffer, row.text) != nullptr;
@@ -119,7 +119,7 @@ void logoff() {
     hostFlags.answered = 0;
     if (!localMode) {
         modemReadResponse(2000);
-        hangUp(modemPort);
+        hangUp(modemPort, configuredHangup());
         serialSetLine(modemPort, baudRate, 'N', 8, 1);
         drainInput(modemPort);
         bool restarted = false;
@@ -153,7 +153,7 @@ void logoff() {
 
 void waitLoop() {
     while (!hostFlags.stop) {
-        if (hostStopRequested()) {
+        if (stopRequested()) {
             hostFlags.stop = 1;
             break;
         }
@@ -185,7 +185,7 @@ void startUp(bool& portOpened) {
     putCentred(10, 1, 80, normalAttr, " Quayside - V2.30 ");
     putCentred(15, 1, 80, normalAttr, "Initializing...");
 
-    hostFlags.abort = allocateTables();
+    hostFlags.abort = allocateHostTables();
     std::memset(initString, 0, sizeof initString);
     std::memset(hangupString, 0, sizeof hangupString);
     std::memset(resetString, 0, sizeof resetString);

@@ -22,7 +22,7 @@ int detectRingback() {
     putCentred(13, 1, 80, normalAttr, "Waiting for Ringback");
     int64_t lastRing = now().seconds;
     std::memset(responseBuffer, 0, 20);
-    while (!hostStopRequested()) {
+    while (!stopRequested()) {
         modemReadResponse(1000);
         int64_t since = now().seconds - lastRing;
         if (std::strstr(responseBuffer, "RING") != nullptr) {

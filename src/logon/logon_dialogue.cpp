@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
 #include "logon/logon.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 constexpr int logonLineLength = 60;

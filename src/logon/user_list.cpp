@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
 #include "logon/logon.h"
+#include "session/session.h"
 
-void userListCommand() {
+void userListCommand(CommandLine&) {
     if (userTable[currentUser]->level < viewLevel) {
         newLines(3, 1);
         sendToCaller("\tSorry! Insufficient security to view User list.");

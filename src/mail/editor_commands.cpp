@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "mail/mail.h"
 
 namespace {

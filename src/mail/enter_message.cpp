@@ -5,7 +5,9 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "logon/logon.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
@@ -32,10 +34,10 @@ struct Message {
 };
 
 // The mailbox from the menu or the chained letter; none ends the command.
-Message chooseMailbox() {
+Message chooseMailbox(CommandLine& line) {
     Message message;
     char selection[2];
-    if (!readMailSelection(enterMessageMenu, selection)) return message;
+    if (!readMailSelection(line, enterMessageMenu, selection)) return message;
     MailKind kind = mailKindOf(selection[0]);
     if (kind == MailKind::personal) {
         char first[sizeof UserEntry::firstName + 1] = {};
@@ -128,14 +130,14 @@ int findAddressee(char* firstName, char* lastName) {
     return -1;
 }
 
-void enterMessageCommand(int commentOnly) {
+void enterMessageCommand(CommandLine& line, int commentOnly) {
     newLines(2, 0);
     zeroFill(sizeof messageLines, messageLines);
     Message message;
     if (commentOnly) {
         message.kind = MailKind::comments;
     } else {
-        message = chooseMailbox();
+        message = chooseMailbox(line);
         if (message.kind == MailKind::none) return;
     }
     sendScreen(instructions);

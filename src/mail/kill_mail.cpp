@@ -3,7 +3,9 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
 #include "platform/dos_file.h"
@@ -52,11 +54,11 @@ void killMailbox(MailKind kind) {
 
 }  // namespace
 
-void killMailCommand() {
+void killMailCommand(CommandLine& line) {
     newLines(3, 0);
     char selection[2];
     MailKind kind = MailKind::none;
-    if (readMailSelection(killMailMenu, selection)) kind = mailKindOf(selection[0]);
+    if (readMailSelection(line, killMailMenu, selection)) kind = mailKindOf(selection[0]);
     if ((kind == MailKind::publicBoard || kind == MailKind::comments) && !userIsSysop()) {
         sendToCaller("\tSorry - Insufficient security level for SysOp function.");
         newLines(3, 0);

@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversation/command_line.h"
+
 // ---- Mailboxes and their files ----
 
 enum class MailKind { none, personal, publicBoard, comments };
@@ -46,7 +48,7 @@ int saveMessage(MailKind kind, int addressee, int lastLine);
 // ---- Notices and reading ----
 
 void mailNotices();
-void readMailCommand();
+void readMailCommand(CommandLine& line);
 
 // ---- Message entry ----
 
@@ -55,8 +57,8 @@ constexpr int messageMaxLines = 20;
 constexpr int wrapLookBack = 20;
 constexpr int32_t mailAnswerTimeoutMs = 60000;
 
-// E (commentOnly 0), or the comment offered at goodbye (commentOnly 1).
-void enterMessageCommand(int commentOnly);
+// E (commentOnly 0), or the comment offered at goodbye (commentOnly 1, an empty line).
+void enterMessageCommand(CommandLine& line, int commentOnly);
 // Reads message lines into messageLines from line 0, wrapping at width: the index of
 // the last line, or -1 when the first line was left empty or the time ran out.
 int messageInput(int width, int32_t timeoutMs);
@@ -90,4 +92,4 @@ int findAddressee(char* firstName, char* lastName);
 
 // ---- Deletion ----
 
-void killMailCommand();
+void killMailCommand(CommandLine& line);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "mail/mail.h"
 #include "platform/clock.h"
 #include "platform/dos_append.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "platform/dos_file.h"
 #include "serial/serial.h"
 
@@ -41,11 +43,11 @@ const ScreenTable readMailMenu{6, readMailLines};
 const ScreenTable enterMessageMenu{6, enterMessageLines};
 const ScreenTable killMailMenu{6, killMailLines};
 
-bool readMailSelection(const ScreenTable& menu, char* selection) {
+bool readMailSelection(CommandLine& line, const ScreenTable& menu, char* selection) {
     selection[0] = selection[1] = '\0';
     // The command letter, any one separator, then the chained choice.
-    if (std::strlen(responseBuffer) > 2) {
-        copyArgument(responseBuffer, selection, 2, 1);
+    if (std::strlen(line.text) > 2) {
+        line.takeArgument(selection, 1);
         return true;
     }
     sendScreen(menu);

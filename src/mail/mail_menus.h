@@ -12,7 +12,7 @@ extern const ScreenTable killMailMenu;
 // The one-letter choice: the chained argument of the command line when there is one
 // (no menu), else the menu and one key (without a time limit at the local console).
 // false when the caller's answer timed out.
-bool readMailSelection(const ScreenTable& menu, char* selection);
+bool readMailSelection(CommandLine& line, const ScreenTable& menu, char* selection);
 // P, U or C in either case; none for anything else.
 MailKind mailKindOf(char letter);
 // The logged-on user reaches the SysOp's mailboxes.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "mail/mail.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
@@ -48,7 +50,7 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
                 deadlineStart(timeoutMs);
                 armTimeout = false;
             }
-            if (deadlineExpired() || hostStopRequested()) return false;
+            if (deadlineExpired() || stopRequested()) return false;
             idle();
             continue;
         }

@@ -2,7 +2,9 @@
 #include <cstdio>
 
 #include "conversation/conversation.h"
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
 
@@ -59,9 +61,9 @@ void mailNotices() {
     if (shown) pressEnterToContinue(mailAnswerTimeoutMs);
 }
 
-void readMailCommand() {
+void readMailCommand(CommandLine& line) {
     char selection[2];
-    if (!readMailSelection(readMailMenu, selection)) return;
+    if (!readMailSelection(line, readMailMenu, selection)) return;
     MailKind kind = mailKindOf(selection[0]);
     if (kind == MailKind::comments && !userIsSysop()) {
         newLines(2, 1);

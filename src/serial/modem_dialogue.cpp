@@ -3,8 +3,8 @@
 // Every wait here re-arms the host's single deadline.
 #include <cstring>
 
-#include "host/host.h"
 #include "platform/idle.h"
+#include "platform/time/deadline.h"
 #include "serial/serial.h"
 
 char responseBuffer[responseBufferSize] = {};
@@ -94,8 +94,8 @@ void modemEscape() {
     delayMs(2000);
 }
 
-void hangUp(SerialPort* port) {
-    if (hangupGiven) {
+void hangUp(SerialPort* port, const char* hangupString) {
+    if (hangupString != nullptr) {
         modemEscape();
         modemSendString(hangupString, 1000);
         // Nothing at all came from the line before the hang-up: try once more.

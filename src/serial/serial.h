@@ -67,7 +67,10 @@ int modemGetByte(int32_t timeoutMs);
 void drainInput(SerialPort* port);
 int linkPutByte(uint8_t byte);
 void modemEscape();
-void hangUp(SerialPort* port);
+// With a hang-up command (the HANGUP: string): the escape and the command, twice when
+// the response line left by the last read is empty; with null: DTR dropped for two
+// seconds.
+void hangUp(SerialPort* port, const char* hangupString);
 
 // Tests: close any open port and forget the dialogue's state.
 void serialReset();

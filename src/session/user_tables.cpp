@@ -2,7 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/host.h"
+#include "platform/text/bounded_copy.h"
+#include "session/session.h"
 
 UserEntry* userTable[userTableSize] = {};
 AccessEntry* accessTable[accessTableSize] = {};
@@ -31,7 +32,6 @@ int allocateTables() {
     for (auto& slot : userTable) {
         if (slot == nullptr) slot = new (std::nothrow) UserEntry;
         if (slot == nullptr) {
-            copyField(errorText, "Not enough free RAM\n");
             failed = 1;
             continue;
         }
@@ -40,7 +40,6 @@ int allocateTables() {
     for (auto& slot : accessTable) {
         if (slot == nullptr) slot = new (std::nothrow) AccessEntry;
         if (slot == nullptr) {
-            copyField(errorText, "Not enough free RAM\n");
             failed = 1;
             continue;
         }

@@ -131,18 +131,6 @@ TEST_F(CallerIo, AskContinueAnswers) {
     EXPECT_NEAR(elapsedMs() - start, 1000 + 300000, 10);
 }
 
-TEST_F(CallerIo, CopyArgumentTakesTheChainedTextAndEmptiesTheCommandLine) {
-    char name[13] = {};
-    copyField(responseBuffer, "T README.TXT");
-    copyArgument(responseBuffer, name, 2, 12);
-    EXPECT_STREQ(name, "README.TXT");
-    EXPECT_EQ(responseBuffer[0], '\0');
-    char shortName[5] = {};
-    copyField(responseBuffer, "D LONGERNAME.ZIP");
-    copyArgument(responseBuffer, shortName, 2, 4);
-    EXPECT_STREQ(shortName, "LONG");
-}
-
 TEST_F(CallerIo, TextFilePausesEvery21LinesAndSkipsAnUnendedLastLine) {
     std::string text;
     for (int i = 1; i <= 22; ++i)

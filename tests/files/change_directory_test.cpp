@@ -144,13 +144,14 @@ TEST_P(CommandCases, AnswersAndEndsWithTheEnterPause) {
     const CommandCase& c = GetParam();
     chdirLevel = c.chdirLevel;
     logOn(c.level);
-    copyField(responseBuffer, c.commandLine);
+    CommandLine command;
+    copyField(command.text, c.commandLine);
     if (c.typed != nullptr) modem->step("Enter new path : ", 0, c.typed);
     modem->step("Continue...", 0, "\r");
-    changeDirectoryCommand();
+    changeDirectoryCommand(command);
     EXPECT_EQ(received(), c.told + pressEnter);
     EXPECT_STREQ(currentDir, c.landsIn);
-    EXPECT_EQ(responseBuffer[0], '\0');
+    EXPECT_EQ(command.text[0], '\0');
 }
 
 const std::string prompt = "\r\n\r\n\r\n Enter new path : ";
@@ -177,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChangeDirectory, SilentPromptEndsAfterAMinuteWithoutAChange) {
     logOn(0);
     expertMode = 1;
-    copyField(responseBuffer, "C");
+    CommandLine command;
+    copyField(command.text, "C");
     int64_t start = elapsedMs();
-    changeDirectoryCommand();
+    changeDirectoryCommand(command);
     EXPECT_NEAR(elapsedMs() - start, 60000, 10);
     EXPECT_EQ(received(), prompt + "\r\n\r\n");  // the time-out's line end, then one more
     EXPECT_STREQ(currentDir, "C:\\FILES");

@@ -25,7 +25,8 @@ class ListDirectory : public FileArea {
   protected:
     std::string list() {
         modem->step("Continue...", 0, "\r");
-        listDirectoryCommand();
+        CommandLine command;
+        listDirectoryCommand(command);
         return received();
     }
     // Directories D001... on the second drive's root, five to a listing line.
@@ -86,7 +87,8 @@ TEST_F(ListDirectory, HomeDirectoryLeavesTheHostsOwnFilesOut) {
 
 TEST_F(ListDirectory, DirectoryWithoutFilesEndsWithTwoEmptyLines) {
     expertMode = 1;  // and no closing pause
-    listDirectoryCommand();
+    CommandLine command;
+    listDirectoryCommand(command);
     EXPECT_EQ(received(), heading("C:\\FILES") + "\t.\t\t..\t\t\r\n" + filesHeading + "\r\n\r\n");
 }
 

@@ -44,10 +44,11 @@ std::string numberedFile(int count) {
 class TypeFile : public FileArea {
   protected:
     std::string type(const char* commandLine) {
-        copyField(responseBuffer, commandLine);
+        CommandLine command;
+        copyField(command.text, commandLine);
         modem->step("to Continue...", 0, "\r");
-        typeFileCommand();
-        EXPECT_EQ(responseBuffer[0], '\0');
+        typeFileCommand(command);
+        EXPECT_EQ(command.text[0], '\0');
         return received();
     }
 };
@@ -69,8 +70,9 @@ TEST_F(TypeFile, ExpertModeSkipsTheInstructionsAndThePause) {
     expertMode = 1;
     writeFile("FILES/A.TXT", "a\r\n");
     modem->step("Filename : ", 0, "a.txt\r");
-    copyField(responseBuffer, "t");
-    typeFileCommand();
+    CommandLine command;
+    copyField(command.text, "t");
+    typeFileCommand(command);
     EXPECT_EQ(received(), "\r\n" + prompt + "a.txt\r\n" + shown + "a\n\r" + "\r\n\r\n");
 }
 
@@ -90,9 +92,10 @@ TEST_F(TypeFile, NameOutsideTheDirectoryIsIllegalAndNothingElseIsSent) {
 }
 
 TEST_F(TypeFile, SilentPromptEndsTheCommandQuietly) {
-    copyField(responseBuffer, "T");
+    CommandLine command;
+    copyField(command.text, "T");
     int64_t start = elapsedMs();
-    typeFileCommand();
+    typeFileCommand(command);
     EXPECT_NEAR(elapsedMs() - start, 60000, 10);
     EXPECT_EQ(received(), instructions + prompt + "\r\n");
 }

@@ -1,8 +1,9 @@
 // The single deadline: millisecond arithmetic, the 950 ms rule, and expiry strictly
 // after the deadline's reading.
+#include "platform/time/deadline.h"
+
 #include <gtest/gtest.h>
 
-#include "host/host.h"
 #include "platform/clock.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "host/host.h"
 #include "platform/clock.h"
 #include "platform/com_ports.h"
 #include "platform/idle.h"
 #include "platform/memory_line.h"
+#include "platform/time/deadline.h"
 #include "serial/serial.h"
 
 namespace {
@@ -16,7 +16,7 @@ class SerialLine : public ::testing::Test {
   protected:
     void SetUp() override {
         useVirtualClock(1700000000, 0);
-        hostReset();
+        deadlineReset();
         serialReset();
         comReset();
         comSetFactory(1, [this] { return line.borrow(); });

@@ -1,7 +1,7 @@
 // The one way text goes into a fixed-width field: bounded, always terminated.
-#include <cstring>
+#include "platform/text/bounded_copy.h"
 
-#include "host/host.h"
+#include <cstring>
 
 void copyBounded(char* field, size_t size, const char* source, size_t count) {
     if (size == 0) return;
@@ -11,4 +11,8 @@ void copyBounded(char* field, size_t size, const char* source, size_t count) {
         ++length;
     std::memmove(field, source, length);
     field[length] = '\0';
+}
+
+bool isWordCharacter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }

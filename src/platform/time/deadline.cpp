@@ -1,14 +1,22 @@
-// The single deadline of the host: every timed wait arms it and polls it.
+// The single deadline of the host: every timed wait arms it and polls it; and the stop
+// request, which the waits read as a time-out.
 //
 // Millisecond arithmetic on (seconds, millis) readings of the clock, including the old
 // rule that moves a deadline falling in the last 50 ms of a second to the next second's
 // start, so a wait never ends in a part of the second the old clock could not read.
-#include "host/host.h"
+#include "platform/time/deadline.h"
+
+#include <csignal>
+
 #include "platform/clock.h"
 #include "platform/idle.h"
 
 int32_t deadlineSeconds = 0;
 int16_t deadlineMillis = 0;
+
+namespace {
+volatile std::sig_atomic_t stopFlag = 0;
+}
 
 int deadlineStart(int32_t intervalMs) {
     ClockReading reading = now();
@@ -48,4 +56,18 @@ int delayMs(int32_t intervalMs) {
     while (!deadlineExpired())
         idle();
     return 1;
+}
+
+void requestStop() {
+    stopFlag = 1;
+}
+
+bool stopRequested() {
+    return stopFlag != 0;
+}
+
+void deadlineReset() {
+    deadlineSeconds = 0;
+    deadlineMillis = 0;
+    stopFlag = 0;
 }

@@ -1,0 +1,24 @@
+// The single deadline every timed wait of the host arms and polls, and the stop request
+// that ends every such wait early. Both use only the clock and the idle wait.
+#pragma once
+
+#include <cstdint>
+
+// The armed deadline as a clock reading (seconds since 1970, milliseconds within).
+extern int32_t deadlineSeconds;
+extern int16_t deadlineMillis;
+
+// Arms the deadline intervalMs from now; always 0.
+int deadlineStart(int32_t intervalMs);
+// 1 when the clock has passed the deadline, 0 otherwise; changes nothing.
+int deadlineExpired();
+// Waits intervalMs through the idle wait (re-arms the deadline); always 1.
+int delayMs(int32_t intervalMs);
+
+// Asks the host to stop (SIGTERM, SIGINT): waits end as if timed out, the call is hung
+// up and the host exits. Safe to call from a signal handler.
+void requestStop();
+bool stopRequested();
+
+// Tests: no deadline armed, no stop requested.
+void deadlineReset();

@@ -1,0 +1,44 @@
+// The transfer link over the serial port's rings.
+#include "serial/serial_link.h"
+
+#include "platform/idle.h"
+#include "platform/time/deadline.h"
+
+bool SerialLink::carrierLost() const {
+    // A line that cannot tell is taken to have its carrier: the waits still end.
+    return port_->backend->carrier() == Carrier::absent;
+}
+
+int SerialLink::putByte(uint8_t byte) {
+    if (carrierLost()) return 1;
+    if (serialPut(byte, port_) == 0) return 0;
+    deadlineStart(putWaitMs);
+    for (;;) {
+        idle();
+        if (carrierLost() || stopRequested()) return 1;
+        if (serialPut(byte, port_) == 0) return 0;
+        if (deadlineExpired()) return 1;
+    }
+}
+
+int SerialLink::getByte(int32_t timeoutMs, int* errorFlag) {
+    // The rings carry no framing or parity errors: no byte arrives damaged.
+    if (errorFlag != nullptr) *errorFlag = 0;
+    int byte = serialGet(port_);
+    if (byte >= 0 || timeoutMs <= 0) return byte;
+    deadlineStart(timeoutMs);
+    for (;;) {
+        // What the ring still holds is taken first; after that, without a carrier
+        // nothing more can come.
+        if (carrierLost() || stopRequested()) return -1;
+        idle();
+        byte = serialGet(port_);
+        if (byte >= 0) return byte;
+        if (deadlineExpired()) return -1;
+    }
+}
+
+void SerialLink::waitSent() {
+    while (!port_->sendQueueEmpty() && !carrierLost() && !stopRequested())
+        idle();
+}

@@ -1,0 +1,67 @@
+// The session: what the features share about the host's callers and the caller on the
+// line now. The user and access-path tables with their lookups, the security thresholds
+// read from the configuration, and the run-wide caller state (local or remote, expert
+// menus, who is logged on, where in the file area).
+//
+// The configuration reader fills it, the host's loop sets the caller state, and the
+// features below the host read it; it depends on the platform only.
+#pragma once
+
+#include <cstdint>
+
+// ---- User and access-path tables ----
+
+struct UserEntry {
+    char firstName[16];
+    char lastName[31];
+    char password[9];
+    int16_t level;
+    char mailName[9];
+};
+
+struct AccessEntry {
+    char path[63];
+    int16_t level;
+};
+
+constexpr int userTableSize = 25;
+constexpr int accessTableSize = 25;
+extern UserEntry* userTable[userTableSize];
+extern AccessEntry* accessTable[accessTableSize];
+extern int userCount;    // loaded users
+extern int accessCount;  // index of the last loaded rule, -1 for none
+
+// Creates the records once and clears them (a reload finds them in place). 0, or 1 when
+// memory ran out (the records that could be made are there and cleared).
+int allocateTables();
+void releaseTables();  // at exit
+// Derives the personal mail file's base name from the user's names.
+void makeMailName(UserEntry* user);
+// The last entry whose names equal first and last, ASCII case ignored; -1 for none.
+int findUser(const char* first, const char* last);
+// Equality ignoring the case of the ASCII letters only.
+bool equalsIgnoringCase(const char* a, const char* b);
+
+// ---- Security thresholds (BOOT:, OVERWRITE:, SYSOP:, VIEW:, CHDIR:) ----
+
+extern int bootLevel, overwriteLevel, sysopLevel, viewLevel, chdirLevel;
+
+// ---- Run-wide caller state ----
+
+constexpr int homeDirSize = 64;
+constexpr int messageLineCount = 20;
+constexpr int messageLineSize = 80;
+
+extern char homeDir[homeDirSize];     // "C:\" and the path the host was started from
+extern char startDir[homeDirSize];    // START: root of the file area
+extern char currentDir[homeDirSize];  // the caller's position in the file area
+extern char messageLines[messageLineCount][messageLineSize];
+extern int homeDrive;    // 0 = A
+extern int startDrive;   // drive of START:
+extern int localMode;    // the caller is the local operator: nothing goes to the line
+extern int expertMode;   // short prompts
+extern int debugMode;    // modem dialogue shown on the console
+extern int currentUser;  // index in userTable, -1 before a local logon
+
+// Tests: tables released and every value back to its state before start-up.
+void sessionReset();

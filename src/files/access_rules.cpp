@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "files/files.h"
+#include "platform/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
-#include "platform/drives.h"
 
 namespace {
 

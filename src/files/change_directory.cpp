@@ -5,11 +5,11 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "files/files.h"
+#include "platform/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
-#include "session/session.h"
-#include "platform/drives.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "conversation/conversation.h"
 #include "files/files.h"
 #include "files/listing_format.h"
+#include "platform/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
-#include "session/session.h"
-#include "platform/drives.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
+#include "mail/mail.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
-#include "mail/mail.h"
 
 namespace {
 

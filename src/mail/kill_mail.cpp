@@ -3,12 +3,12 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
-#include "session/session.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
 #include "platform/dos_file.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
-#include "session/session.h"
 #include "mail/mail.h"
 #include "platform/clock.h"
 #include "platform/dos_append.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
+#include "session/session.h"
 
 namespace {
 

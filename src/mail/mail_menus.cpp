@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "platform/dos_file.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
-#include "session/session.h"
-#include "platform/dos_file.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 

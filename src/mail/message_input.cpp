@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
-#include "session/session.h"
 #include "mail/mail.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/text/bounded_copy.h"
+#include "platform/time/deadline.h"
 #include "serial/serial.h"
+#include "session/session.h"
 
 namespace {
 

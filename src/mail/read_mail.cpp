@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include "conversation/conversation.h"
+#include "mail/mail.h"
+#include "mail/mail_menus.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
-#include "mail/mail.h"
-#include "mail/mail_menus.h"
 
 namespace {
 

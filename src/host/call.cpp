@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
+#include "files/files.h"
 #include "host/host.h"
 #include "host/main_loop.h"
 #include "logon/logon.h"
@@ -59,13 +60,16 @@ void sysopReloadCommand(CommandLine&) {
 
 constexpr CommandRow commandTable[] = {
     {'B', 'b', 'B', Condition::none, bulletinCommand},
+    {'C', 'c', 'C', Condition::none, changeDirectoryCommand},
     {'E', 'e', 'E', Condition::none, enterMessageRow},
     {'G', 'g', 'G', Condition::none, goodbyeCommand},
     {'H', 'h', '?', Condition::none, helpCommand},
     {'I', 'i', 'I', Condition::none, infoCommand},
     {'K', 'k', 'K', Condition::none, killMailCommand},
+    {'L', 'l', 'L', Condition::none, listDirectoryCommand},
     {'R', 'r', 'R', Condition::none, readMailCommand},
     {'S', 's', 'S', Condition::localOnly, shellCommand},
+    {'T', 't', 'T', Condition::none, typeFileCommand},
     {'V', 'v', 'V', Condition::none, userListCommand},
     {'W', 'w', 'W', Condition::sysop, sysopReloadCommand},
     {'X', 'x', 'X', Condition::none, expertCommand},

@@ -305,6 +305,24 @@ TEST_F(MailCall, AddresseeNotFoundEndsTheCommand) {
                  "                           Quayside V2.30 - Main Menu"));
 }
 
+// The instructions warn about it: a body line beginning with "." is stored as typed and,
+// when read, ends the message there; the rest follows the question to continue.
+TEST_F(MailCall, BodyLineBeginningWithAPeriodCutsTheMessageWhenRead) {
+    logOn("MARY JONES secret");
+    modem->step("Select : ", 0, "E U\r");
+    modem->step(" 1[", 0, "first\r.dot\rafter\r\r");
+    modem->step(editorPrompt, 0, "S\r");
+    modem->step("Select : ", 0, "R U\r");
+    modem->step(continueQuestion, 1100, "Y\r");
+    modem->step("Continue...", 1100, "\r");
+    logOff();
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(endsWith(readFile("PUBLIC.QS"), "\r\n\r\n\r\nfirst\r\n.dot\r\nafter\r\n.\r\n"));
+    EXPECT_TRUE(received("\r\n\r\nfirst\r\n\r\n" + continueQuestion +
+                         "Y\r\n\r\n\r\n\r\n\r\n\r\nafter\r\n\r\n" + pressEnter));
+}
+
 struct TimeoutCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> steps;  // wait for, then type

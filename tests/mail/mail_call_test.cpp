@@ -323,6 +323,39 @@ TEST_F(MailCall, BodyLineBeginningWithAPeriodCutsTheMessageWhenRead) {
                          "Y\r\n\r\n\r\n\r\n\r\n\r\nafter\r\n\r\n" + pressEnter));
 }
 
+// At the local console the mailbox choice waits without a time limit, the answers come
+// from the keyboard, the editor's prompts still time out, and nothing reaches the line.
+TEST_F(MailCall, LocalOperatorReadsDeletesAndTimesOutAtTheEditor) {
+    writeFile("COMMENTS.QS",
+              "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n\r\n\r\n"
+              "For the SysOp\r\n.\r\n");
+    std::string screenAfterRead;
+    watcher = [&] {
+        if (elapsedMs() != 309000) return;
+        for (int row = 1; row <= 25; ++row)
+            screenAfterRead += screenRow(row) + "\n";
+    };
+    keyAt(2000, "\r");
+    keyAt(4000, "Sally Sysop boss\r");
+    keyAt(6000, "\r");     // the notice's pause
+    keyAt(8000, "R\r");    // the menu waits...
+    keyAt(308000, "C\r");  // ...five minutes for the choice
+    keyAt(310000, "\r");   // the pause after the read
+    keyAt(312000, "K C\r");
+    keyAt(314000, "y\r");
+    keyAt(316000, "\r");
+    keyAt(318000, "E U\r");
+    keyAt(320000, "local\r\r");  // then a minute of silence at the editor's prompt
+    keyAt(400000, "G\r\r");
+    keyAt(420000, "\r");
+    keyAt(424000, "\r");
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(screenAfterRead.find("For the SysOp"), std::string::npos) << screenAfterRead;
+    EXPECT_EQ(readFile("COMMENTS.QS"), "");  // deleted
+    EXPECT_EQ(readFile("PUBLIC.QS"), "");    // never saved
+    EXPECT_EQ(line->sent, "ATE0V1\r");       // nothing of the local call went to the line
+}
+
 struct TimeoutCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> steps;  // wait for, then type

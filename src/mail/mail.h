@@ -75,7 +75,9 @@ struct MessageInputState {
     int pos;   // cursor within it
 };
 struct KeyEffect {
-    char toCaller[72];  // bytes the caller's screen needs, in order
+    // Bytes the caller's screen needs, in order: the echo and a rub-out for every
+    // character a wrap moves (apostrophes can stretch a word to nearly the whole line).
+    char toCaller[4 + 3 * 80];
     int count;
     bool lineEnded;
 };

@@ -131,6 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {std::string(70, 'a'), "b"},
                   " 1[" + std::string(70, 'a') + "\r\n 2[b\r\n 3[\r\n"},
+        // Apostrophes do not count towards the look-back: the whole word moves, and the
+        // caller's screen is rubbed out for every character of it.
+        InputCase{"ApostrophesStretchTheWrap",
+                  "a " + std::string(67, '\'') + "b\r\r",
+                  1,
+                  {"a ", std::string(67, '\'') + "b"},
+                  " 1[a " + std::string(67, '\'') + "b" + rubOuts(68) + "\r\n 2[" +
+                      std::string(67, '\'') + "b\r\n 3[\r\n"},
         InputCase{"BackspaceAtTheStartOfALine", "\bab\b\r\r", 0, {"a"}, " 1[ \bab\b \b\r\n 2[\r\n"},
         InputCase{"ControlBytesAndHighBytesIgnored",
                   std::string("a\x01\x1b\x7f\xff\x80"

@@ -21,7 +21,7 @@ constexpr int headingSize = 84;  // the heading with a 63-character directory
 // One search over the directory; the host's own files in the home directory are left out.
 class Search {
   public:
-    Search(int attribute, bool hideHostFiles) : hideHostFiles(hideHostFiles) {
+    Search(int attribute, bool hide) : hideHostFiles(hide) {
         more = findFirst("*.*", attribute, &entry, &state) == 0;
         skipHostFiles();
     }

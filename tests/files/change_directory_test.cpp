@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"MissingDirectoryWithoutDrive", 10, "NOPE", "C:\\FILES", notFound},
         ChangeCase{"FileIsNotADirectory", 10, "..\\QUAYSIDE.CFG", "C:\\FILES", notFound},
         ChangeCase{"NameThatIsNotEightThree", 10, "LONGDIRECTORYNAME", "C:\\FILES", notFound}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<ChangeCase>& named) { return named.param.label; });
 
 TEST_F(ChangeDirectory, RefusedDirectoryIsNotLeftWaitingOnItsDrive) {
     addRule("D:\\FILES", 8);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     prompt + "\\PRIVATE\\OLD\r\n" + successful, "C:\\PRIVATE\\OLD"},
         CommandCase{"EmptyAnswerChangesNothing", 0, 0, "c", "\r", prompt + "\r\n\r\n", "C:\\FILES"},
         CommandCase{"RefusedChainedPath", 0, 6, "C \\PRIVATE", nullptr, insufficient, "C:\\FILES"}),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<CommandCase>& named) { return named.param.label; });
 
 TEST_F(ChangeDirectory, SilentPromptEndsAfterAMinuteWithoutAChange) {
     logOn(0);
@@ -182,7 +182,7 @@ TEST_F(ChangeDirectory, SilentPromptEndsAfterAMinuteWithoutAChange) {
     copyField(command.text, "C");
     int64_t start = elapsedMs();
     changeDirectoryCommand(command);
-    EXPECT_NEAR(elapsedMs() - start, 60000, 10);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 60000, 10);
     EXPECT_EQ(received(), prompt + "\r\n\r\n");  // the time-out's line end, then one more
     EXPECT_STREQ(currentDir, "C:\\FILES");
 }

@@ -81,6 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {{"HUGE.IMG", 10000000000L}},
                  "\tHUGE.IMG      4294967295\t\r\n"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<LineCase>& named) { return named.param.label; });
 
 }  // namespace

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DotDot", "..", false}, NameCase{"Blank", "A B.TXT", false},
         NameCase{"Wildcards", "*.*", false}, NameCase{"ControlByte", "A\x01.TXT", false},
         NameCase{"ByteFF", "A\xff.TXT", false}, NameCase{"DotFile", ".PROFILE", false}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<NameCase>& named) { return named.param.label; });
 
 class PathSecurity : public FileArea {};
 

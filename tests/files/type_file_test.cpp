@@ -1,11 +1,13 @@
 // T: a text file of the current directory, paged by 80-column screen lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "files/file_area.h"
 #include "files/files.h"
 #include "host/host.h"
+#include "platform/keyboard.h"
 #include "serial/serial.h"
 
 namespace {
@@ -85,10 +87,33 @@ TEST_F(TypeFile, MissingFileAndTheHostsOwnFilesAreNotFound) {
 }
 
 TEST_F(TypeFile, NameOutsideTheDirectoryIsIllegalAndNothingElseIsSent) {
-    for (const char* line : {"T ..\\QUAYSIDE.CFG", "T C:QUAYSIDE.CFG", "T ../QUAYSIDE.CFG", "T ..",
-                             "T A VERY LONG NAME"}) {
-        EXPECT_EQ(type(line), "\r\n\x07\tIllegal path/filename!\r\n\r\n" + pressEnter) << line;
+    for (const char* typed : {"T ..\\QUAYSIDE.CFG", "T C:QUAYSIDE.CFG", "T ../QUAYSIDE.CFG", "T ..",
+                              "T A VERY LONG NAME"}) {
+        EXPECT_EQ(type(typed), "\r\n\x07\tIllegal path/filename!\r\n\r\n" + pressEnter) << typed;
     }
+}
+
+TEST_F(TypeFile, VanishedDirectoryHasNoFiles) {
+    makeDirectory("FILES/GONE");
+    writeFile("FILES/GONE/A.TXT", "a\r\n");
+    standIn("C:\\FILES\\GONE");
+    std::filesystem::remove_all(directory + "/FILES/GONE");
+    EXPECT_EQ(type("T A.TXT"), notFound("A.TXT"));
+}
+
+TEST_F(TypeFile, LocalOperatorReadsOnTheConsoleOnly) {
+    localMode = 1;
+    writeFile("FILES/README.TXT", "harbour chart\r\n");
+    keyboardInject("readme.txt\r\r");  // the name, then ENTER at the closing pause
+    CommandLine command;
+    copyField(command.text, "T");
+    typeFileCommand(command);
+    line->pump();
+    EXPECT_EQ(line->sent, "");
+    bool shown = false;
+    for (int row = 0; row < 25; ++row)
+        shown = shown || screenRow(row) == "harbour chart";
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(TypeFile, SilentPromptEndsTheCommandQuietly) {
@@ -96,7 +121,7 @@ TEST_F(TypeFile, SilentPromptEndsTheCommandQuietly) {
     copyField(command.text, "T");
     int64_t start = elapsedMs();
     typeFileCommand(command);
-    EXPECT_NEAR(elapsedMs() - start, 60000, 10);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 60000, 10);
     EXPECT_EQ(received(), instructions + prompt + "\r\n");
 }
 

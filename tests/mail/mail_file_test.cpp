@@ -11,22 +11,10 @@
 #include <string>
 
 #include "mail/mail.h"
+#include "mail_call.h"
 #include "mail_line.h"
 
 namespace {
-
-// Monday 1 June 1992, 18:42:07 local time.
-int64_t workedExampleMoment() {
-    struct tm local {};
-    local.tm_year = 92;
-    local.tm_mon = 5;
-    local.tm_mday = 1;
-    local.tm_hour = 18;
-    local.tm_min = 42;
-    local.tm_sec = 7;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&local));
-}
 
 const std::string workedExample =
     "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n"

@@ -34,8 +34,8 @@ int askString(const char* prompt, char* text) {
 }
 
 void showNumberedLine(int number, const char* text, const char* end = "") {
-    char shown[messageWidth + 8];
-    std::snprintf(shown, sizeof shown, "%2d[%.*s%s", number, messageWidth, text, end);
+    char shown[messageWidth + 24];  // the number, the bracket, the text and its line end
+    std::snprintf(shown, sizeof shown, "%2d[%.*s%.2s", number % 100, messageWidth, text, end);
     sendToCaller(shown);
 }
 

@@ -25,14 +25,14 @@ void newLines(int count, int bell) {
     }
     if (bell == 1) {
         consolePutChar(7);
-        if (!localMode) serialPut(7, modemPort);  // dropped when the ring is full
+        if (!localMode) callerPut(7);  // dropped when the ring is full
     }
 }
 
 namespace {
 // Bytes of the line editor go out one by one, without waiting: none arms the deadline.
 void toCaller(uint8_t byte) {
-    if (!localMode) serialPut(byte, modemPort);
+    if (!localMode) callerPut(byte);
 }
 
 // Whether a character typed at pos is past the words a masking echo shows in clear.
@@ -48,9 +48,11 @@ bool maskedAt(const char* buffer, int pos, int byte, int echoMode) {
     return started > clearWords;
 }
 
-// One byte from the line, unless a key is waiting at the console: the key wins.
+// One byte from the line, unless a key is waiting at the console: the key wins. The line
+// is not read while the operator is logged on locally: what arrives there (a RING) is not
+// the operator's typing.
 int pollInput() {
-    int byte = modemPort != nullptr ? serialGet(modemPort) : -1;
+    int byte = modemPort != nullptr && !localMode ? serialGet(modemPort) : -1;
     if (keyWaiting()) byte = readKey();
     return byte;
 }
@@ -65,17 +67,24 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
     bool armTimeout = true;
     bool timedOut = false;
     for (;;) {
+        // A caller who is gone, or a stop request, ends the line like the time-out.
+        if (waitInterrupted()) {
+            timedOut = true;
+            break;
+        }
         int byte = pollInput();
-        if (byte < 0) {
+        // Only what the editor takes restarts the time-out: ignored bytes cannot hold it.
+        bool taken = byte == '\r' || byte == '\b' || (byte >= 32 && byte <= 126);
+        if (!taken) {
             if (armTimeout) {
                 deadlineStart(timeoutMs);
                 armTimeout = false;
             }
-            if (deadlineExpired() || stopRequested()) {
+            if (deadlineExpired()) {
                 timedOut = true;
                 break;
             }
-            idle();
+            if (byte < 0) idle();
             continue;
         }
         armTimeout = true;
@@ -101,7 +110,6 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
             }
             continue;
         }
-        if (byte < 32 || byte > 126) continue;
         if (lineFull) toCaller('\b');  // the new character replaces the last one there too
         if (echoMode != echoNone) {
             bool masked = echoMode == echoAsterisks || (echoMode >= echoMaskAfterOneWord &&

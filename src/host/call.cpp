@@ -110,13 +110,15 @@ void commandLoop() {
         showMenu();
         CommandLine line;
         if (readCallerLine(commandLineLength, line.text, echoCharacters, 120000) == -1) {
-            newLines(1, 1);
             hostFlags.callDone = 1;
-            if (stopRequested()) return;
+            // A caller who is gone, or a stop, ends the call without the goodbye.
+            if (waitInterrupted()) return;
+            newLines(1, 1);
             if (goodbye() == -1) hostFlags.callDone = 0;
             continue;
         }
         dispatchCommand(line);
+        if (waitInterrupted()) hostFlags.callDone = 1;
     }
 }
 
@@ -126,7 +128,9 @@ int goodbye() {
     char answer[2] = {};
     newLines(2, 0);
     sendToCaller("    Leave a comment to the SysOp ([Y]/{N}) or [R]eturn to Quayside?  ");
-    if (readCallerLine(1, answer, echoCharacters, 60000) != -1) {
+    const int result = readCallerLine(1, answer, echoCharacters, 60000);
+    if (waitInterrupted()) return 0;  // the caller is gone: no goodbye file, no pause
+    if (result != -1) {
         if (answer[0] == 'Y' || answer[0] == 'y') {
             CommandLine noArgument;  // the comment is offered, not typed as a command
             enterMessageCommand(noArgument, 1);

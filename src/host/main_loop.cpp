@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "host/host.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -38,6 +39,36 @@ constexpr ConnectSpeed connectSpeeds[] = {{"CONNECT 9600", false, 9600},
                                           {"CONNECT", true, 300}};
 
 std::string lastAbortReport;
+
+// How long DTR stays down when the carrier is gone already.
+constexpr int32_t carrierLostDtrDropMs = 250;
+
+// A RING that came while the host was busy hanging up or draining: answered at once.
+bool ringHeard = false;
+
+// Reads what the line sends until a quiet second (at most drainLimitMs), like drainInput,
+// but notes a RING among it so that a caller who rang meanwhile is not missed.
+void drainNoticingRing() {
+    const int64_t until = clockMillis(now()) + drainLimitMs;
+    do {
+        modemReadResponse(1000);
+        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
+    } while (responseBuffer[0] != '\0' && clockMillis(now()) < until);
+}
+
+// The modem's answer to ATA. Only CONNECT makes a call: NO CARRIER (the caller left before
+// the answer), ERROR, or a minute without CONNECT is no call at all.
+bool readConnect() {
+    for (int read = 0; read < 6 && !stopRequested(); ++read) {
+        modemReadResponse(10000);
+        if (std::strstr(responseBuffer, "CONNECT") != nullptr) return true;
+        if (std::strstr(responseBuffer, "NO CARRIER") != nullptr ||
+            std::strstr(responseBuffer, "ERROR") != nullptr) {
+            return false;
+        }
+    }
+    return false;
+}
 
 void clearScreen() {
     consoleClearScreen();
@@ -98,9 +129,17 @@ void answerCall() {
     }
     if (!hostFlags.answered) return;
     clearScreen();
-    do {
-        modemReadResponse(10000);
-    } while (responseBuffer[0] == '\0' && !stopRequested());
+    if (!readConnect()) {
+        if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
+        hostFlags.answered = 0;
+        drainNoticingRing();
+        setCursor(0);
+        clearScreen();
+        waitingScreen();
+        std::memset(responseBuffer, 0, sizeof responseBuffer);
+        return;
+    }
+    callerWatchStart();
     for (const ConnectSpeed& row : connectSpeeds) {
         bool matches = row.exact ? std::strcmp(responseBuffer, row.text) == 0
                                  : std::strstr(responseBuffer, row.text) != nullptr;
@@ -108,31 +147,61 @@ void answerCall() {
     }
     if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
     localMode = 0;
-    for (int dot = 0; dot < 10; ++dot) {
+    for (int dot = 0; dot < 10 && !waitInterrupted(); ++dot) {
         sendToCaller(".");
         delayMs(500);
     }
     newLines(2, 1);
 }
 
+// Three tries of "AT\r", each judged by an OK.
+bool restartModem() {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        modemSendString("AT\r", 1000);
+        delayMs(1000);
+        modemReadResponse(1000);
+        if (debugMode) {
+            consoleReport("Restart attempt #%d\tResponse:%s\n", attempt, responseBuffer);
+        }
+        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
+        if (std::strstr(responseBuffer, "OK") != nullptr) return true;
+    }
+    return false;
+}
+
+// Ends the call on the line. A caller whose carrier is gone has been hung up on by the
+// modem already: a short DTR drop makes sure, without the response wait, the escape or the
+// two-second waits. A caller who stopped reading is hung up by DTR, since nothing queued
+// behind their unread output (the escape, a hang-up command) would reach the modem.
+void endCallOnLine(bool lost) {
+    if (lost && serialCarrier(modemPort) == Carrier::absent) {
+        serialWriteModemControl(modemPort, modemControlRts | modemControlOut2);
+        delayMs(carrierLostDtrDropMs);
+        serialWriteModemControl(modemPort, modemControlDtr | modemControlRts | modemControlOut2);
+        return;
+    }
+    if (lost) {
+        hangUpByDtr(modemPort);
+        return;
+    }
+    modemReadResponse(2000);
+    hangUp(modemPort, configuredHangup());
+}
+
 void logoff() {
     hostFlags.answered = 0;
-    if (!localMode) {
-        modemReadResponse(2000);
-        hangUp(modemPort, configuredHangup());
+    const bool lost = callerLost();
+    callerWatchStop();
+    if (stopRequested()) {
+        // Stopping: the port's close at exit drops DTR, which hangs up; no restart.
+        hostFlags.stop = 1;
+    } else if (!localMode) {
+        endCallOnLine(lost);
         serialSetLine(modemPort, baudRate, 'N', 8, 1);
-        drainInput(modemPort);
-        bool restarted = false;
-        for (int attempt = 1; attempt <= 3 && !restarted; ++attempt) {
-            modemSendString("AT\r", 1000);
-            delayMs(1000);
-            modemReadResponse(1000);
-            if (debugMode) {
-                consoleReport("Restart attempt #%d\tResponse:%s\n", attempt, responseBuffer);
-            }
-            restarted = std::strstr(responseBuffer, "OK") != nullptr;
-        }
-        if (!restarted) {
+        drainNoticingRing();
+        // A modem that will not answer AT (a setting changed behind the host's back) is
+        // reset and initialised as at start-up before the host gives up on it.
+        if (!restartModem() && !resetAndInitialiseModem()) {
             copyField(errorText, "Modem would not restart\n");
             hostFlags.abort = 1;
             hostFlags.stop = 1;
@@ -144,7 +213,7 @@ void logoff() {
         hostFlags.abort = 1;
         hostFlags.stop = 1;
     }
-    drainInput(modemPort);
+    if (!stopRequested()) drainNoticingRing();
     setCursor(0);
     clearScreen();
     waitingScreen();
@@ -158,8 +227,13 @@ void waitLoop() {
             break;
         }
         if (expertMode) expertMode = 0;
-        modemReadResponse(1000);
-        if (std::strstr(responseBuffer, "RING") != nullptr) answerCall();
+        if (ringHeard) {
+            ringHeard = false;
+            answerCall();
+        } else {
+            modemReadResponse(1000);
+            if (std::strstr(responseBuffer, "RING") != nullptr) answerCall();
+        }
         if (keyWaiting()) {
             if (readKey() == '\r') {
                 clearScreen();
@@ -219,7 +293,9 @@ void startUp(bool& portOpened) {
     portOpened = true;
     serialSetLine(modemPort, baudRate, 'N', 8, 1);
     if (!resetAndInitialiseModem()) {
-        hostFlags.abort = 1;
+        // A stop request during the modem's set-up is a stop, not a failure.
+        hostFlags.abort = stopRequested() ? 0 : 1;
+        hostFlags.stop = 1;
         return;
     }
     if (!enterStartDirectory()) {
@@ -256,6 +332,7 @@ const char* abortReport() {
 
 int runHost() {
     hostFlags = HostFlags{};
+    ringHeard = false;
     bool portOpened = false;
     startUp(portOpened);
     if (!hostFlags.abort) waitLoop();

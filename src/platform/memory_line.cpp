@@ -44,7 +44,7 @@ void MemoryLine::stop() {
 void MemoryLine::pump() {
     if (device == nullptr) return;
     uint8_t byte = 0;
-    while (device->takeByteToSend(byte))
+    while (!stalled && device->takeByteToSend(byte))
         sent.push_back(static_cast<char>(byte));
     size_t moved = 0;
     while (moved < waiting.size() && device->receiveRoom() > 0) {

@@ -33,8 +33,10 @@ class MemoryLine : public LineBackend {
     bool dtr = false, rts = false;
     int dtrDrops = 0;                         // times DTR went from on to off
     Carrier carrierState = Carrier::unknown;  // what the far end's modem reports
-    std::string sent;                         // everything the host sent, in order
-    std::string waiting;                      // fed but not yet in the receive ring
+    bool stalled =
+        false;            // the far end takes nothing the host sends (a caller who stopped reading)
+    std::string sent;     // everything the host sent, in order
+    std::string waiting;  // fed but not yet in the receive ring
 
   private:
     LineDevice* device = nullptr;

@@ -3,6 +3,7 @@
 // Every wait here re-arms the host's single deadline.
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/time/deadline.h"
 #include "serial/serial.h"
@@ -11,11 +12,52 @@ char responseBuffer[responseBufferSize] = {};
 
 namespace {
 constexpr int columnsPerLine = 79;
+constexpr uint8_t escapeCharacter = '+';
+
+int plusRun = 0;  // '+' characters just sent toward the caller, one after another
+
+// Queues one byte of text; false when the ring is full. The third '+' of a run goes in
+// only with its NUL behind it, so the two never part.
+bool putText(uint8_t byte) {
+    const bool third = byte == escapeCharacter && plusRun == 2;
+    if (third && serialTransmitRoom(modemPort) < 2) return false;
+    if (serialPut(byte, modemPort) != 0) return false;
+    plusRun = byte == escapeCharacter ? plusRun + 1 : 0;
+    if (third) {
+        serialPut(0, modemPort);
+        plusRun = 0;
+    }
+    return true;
+}
+
+// Waits for room for one byte of text, one retry of timeoutMs after another. During a call
+// the wait gives up once the output has not moved for outputStallLimitMs: the caller
+// stopped reading and is treated as gone. False when the byte was not queued.
+bool putTextWaiting(uint8_t byte, int32_t timeoutMs) {
+    int32_t waited = 0;
+    while (!putText(byte)) {
+        if (waitInterrupted()) return false;
+        deadlineStart(timeoutMs);
+        while (!deadlineExpired() && !waitInterrupted()) {
+            if (putText(byte)) return true;
+            idle();
+        }
+        waited += timeoutMs;
+        if (waited >= outputStallLimitMs) callerGiveUp();
+    }
+    return true;
+}
+}  // namespace
+
+void callerPut(uint8_t byte) {
+    if (!callerLost()) putText(byte);
 }
 
 int modemGetByte(int32_t timeoutMs) {
     deadlineStart(timeoutMs);
     for (;;) {
+        // A caller who is gone sends nothing more: what is left in the ring is not theirs.
+        if (waitInterrupted()) return -1;
         int byte = serialGet(modemPort);
         if (byte >= 0) return byte;
         if (deadlineExpired()) return -1;
@@ -27,9 +69,11 @@ void modemReadResponse(int32_t timeoutMs) {
     std::memset(responseBuffer, 0, sizeof responseBuffer);
     int position = 0;
     int32_t wait = timeoutMs;
+    // A line that keeps sending (a caller's trickle) holds the read no longer than a drain.
+    const int64_t until = clockMillis(now()) + timeoutMs + drainLimitMs;
     for (;;) {
         int byte = modemGetByte(wait);
-        if (byte < 0) break;
+        if (byte < 0 || clockMillis(now()) >= until) break;
         if (byte == '\r' || byte == '\n') {
             // Lines are joined: what follows a line end is appended, within 100 ms.
             wait = 100;
@@ -42,7 +86,9 @@ void modemReadResponse(int32_t timeoutMs) {
 }
 
 void drainInput(SerialPort*) {
-    while (modemGetByte(1000) != -1) {
+    // Until a quiet second, but never longer than drainLimitMs: a trickle cannot hold it.
+    const int64_t until = clockMillis(now()) + drainLimitMs;
+    while (modemGetByte(1000) != -1 && clockMillis(now()) < until) {
     }
 }
 
@@ -50,21 +96,20 @@ int modemPutRetry(uint8_t byte, SerialPort* port, int32_t timeoutMs) {
     deadlineStart(timeoutMs);
     for (;;) {
         if (serialPut(byte, port) == 0) return 1;
-        if (deadlineExpired()) return 0;
+        if (deadlineExpired() || waitInterrupted()) return 0;
         idle();
     }
 }
 
 void modemSendString(const char* text, int32_t timeoutMs) {
+    if (callerLost()) return;  // nothing more toward a caller who is gone
     int count = 0;
     for (const char* p = text; *p != '\0'; ++p) {
-        auto byte = static_cast<uint8_t>(*p);
-        // A character of the text is never given up: one wait after another.
-        while (serialPut(byte, modemPort) != 0 && modemPutRetry(byte, modemPort, timeoutMs) == 0) {
-        }
+        // A character of the text is given up only with the caller or at a stop request.
+        if (!putTextWaiting(static_cast<uint8_t>(*p), timeoutMs)) return;
         if (++count == columnsPerLine) {
             for (uint8_t end : {uint8_t{'\r'}, uint8_t{'\n'}}) {
-                if (serialPut(end, modemPort) != 0) modemPutRetry(end, modemPort, timeoutMs);
+                if (!putText(end) && modemPutRetry(end, modemPort, timeoutMs) == 1) plusRun = 0;
             }
             count = 0;
         }
@@ -72,8 +117,16 @@ void modemSendString(const char* text, int32_t timeoutMs) {
 }
 
 int linkPutByte(uint8_t byte) {
-    while (serialPut(byte, modemPort) != 0)
+    // Transfer data goes as it is (no escape guard): a block never starts with '+'.
+    const int64_t stallEnd = clockMillis(now()) + outputStallLimitMs;
+    while (serialPut(byte, modemPort) != 0) {
+        if (waitInterrupted()) return -1;
+        if (clockMillis(now()) >= stallEnd) {
+            callerGiveUp();
+            return -1;
+        }
         idle();
+    }
     return 0;
 }
 
@@ -87,7 +140,7 @@ void modemSendSlow(const char* text) {
 void modemEscape() {
     delayMs(1000);  // guard time, counted from the call: queued bytes may still be leaving
     int queued = 0;
-    while (queued < 3) {
+    while (queued < 3 && !stopRequested()) {
         if (serialPut('+', modemPort) == 0) ++queued;
         delayMs(50);
     }
@@ -105,6 +158,10 @@ void hangUp(SerialPort* port, const char* hangupString) {
         }
         return;
     }
+    hangUpByDtr(port);
+}
+
+void hangUpByDtr(SerialPort* port) {
     serialWriteModemControl(port, modemControlRts | modemControlOut2);  // DTR off
     delayMs(2000);
     serialWriteModemControl(port, modemControlDtr | modemControlRts | modemControlOut2);
@@ -114,5 +171,7 @@ void hangUp(SerialPort* port, const char* hangupString) {
 void serialReset() {
     if (modemPort != nullptr) serialClose(modemPort);
     modemPort = nullptr;
+    plusRun = 0;
+    callerWatchStop();
     std::memset(responseBuffer, 0, sizeof responseBuffer);
 }

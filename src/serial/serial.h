@@ -48,6 +48,7 @@ void serialSetLine(SerialPort* port, long baud, char parity, int dataBits, int s
 int serialPut(uint8_t byte, SerialPort* port);  // 0, or -1 when the ring is full
 int serialGet(SerialPort* port);                // 0..255, or -1 when the ring is empty
 void serialWaitSent(SerialPort* port);
+int serialTransmitRoom(SerialPort* port);  // free slots in the transmit ring
 void serialWriteModemControl(SerialPort* port, uint8_t value);
 void serialClose(SerialPort* port);
 // COM port number (1..4) of a base address, 0 for none.
@@ -71,6 +72,35 @@ void modemEscape();
 // the response line left by the last read is empty; with null: DTR dropped for two
 // seconds.
 void hangUp(SerialPort* port, const char* hangupString);
+// DTR dropped for two seconds, then two seconds with DTR up again.
+void hangUpByDtr(SerialPort* port);
+
+// ---- The caller during a call ----
+
+// The modem's carrier as the port's line reports it.
+Carrier serialCarrier(SerialPort* port);
+// From the answered call's CONNECT to its hang-up.
+void callerWatchStart();
+void callerWatchStop();
+// The caller can no longer be reached: the carrier dropped, or output toward them could
+// not move for outputStallLimitMs (callerGiveUp). Stays so until the watch ends.
+bool callerLost();
+void callerGiveUp();
+// Every wait of the dialogue and the conversation ends early for this: the caller is
+// lost or the host is stopping.
+bool waitInterrupted();
+
+// Output that cannot be queued for this long during a call means the caller stopped
+// reading: they are treated as gone.
+constexpr int32_t outputStallLimitMs = 60000;
+// The longest a drain of received bytes goes on while bytes keep coming.
+constexpr int32_t drainLimitMs = 3000;
+
+// One byte toward the caller without waiting: dropped when the ring is full or the caller
+// is lost. Text toward the caller goes through here (and modemSendString) so that a run of
+// three '+' is always followed by a NUL: the modem never sees its escape in what a caller
+// typed or wrote, and terminals ignore the NUL.
+void callerPut(uint8_t byte);
 
 // Tests: close any open port and forget the dialogue's state.
 void serialReset();

@@ -5,8 +5,9 @@
 #include "platform/time/deadline.h"
 
 bool SerialLink::carrierLost() const {
-    // A line that cannot tell is taken to have its carrier: the waits still end.
-    return port_->backend->carrier() == Carrier::absent;
+    // A line that cannot tell is taken to have its carrier: the waits still end. A caller
+    // given up on for unread output is gone as well.
+    return port_->backend->carrier() == Carrier::absent || callerLost();
 }
 
 int SerialLink::putByte(uint8_t byte) {
@@ -17,7 +18,10 @@ int SerialLink::putByte(uint8_t byte) {
         idle();
         if (carrierLost() || stopRequested()) return 1;
         if (serialPut(byte, port_) == 0) return 0;
-        if (deadlineExpired()) return 1;
+        if (deadlineExpired()) {
+            callerGiveUp();  // the caller stopped reading: the call ends with the transfer
+            return 1;
+        }
     }
 }
 

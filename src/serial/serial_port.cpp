@@ -114,8 +114,14 @@ int serialGet(SerialPort* port) {
     return byte;
 }
 
+int serialTransmitRoom(SerialPort* port) {
+    int used = (port->txHead.load() - port->txTail.load() + ringSize) % ringSize;
+    return ringSize - 1 - used;
+}
+
 void serialWaitSent(SerialPort* port) {
-    while (!port->sendQueueEmpty())
+    // A caller who stopped reading, or a stop request, ends the wait.
+    while (!port->sendQueueEmpty() && !waitInterrupted())
         idle();
 }
 

@@ -121,14 +121,40 @@ TEST_F(ModemSequence, DtrDropHoldsTwoSecondsEachWay) {
 
 TEST_F(ModemSequence, ModemThatWillNotRestartAbortsAfterTheCall) {
     modem->replies["AT"] = "";
+    modem->replies["ATE0V1"] = "";
+    modem->firstReplies["ATE0V1"] = {"OK"};  // only at start-up
     modem->ring();
     modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
     modem->step("Select : ", 0, "G\r");
     modem->step("Quayside?  ", 0, "\r");
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT", "AT", "AT"}));
+    // Three tries of AT, then the start-up's initialisation, both series, before giving up.
+    EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT", "AT", "AT", "ATE0V1", "ATE0V1",
+                                        "ATE0V1", "ATE0V1", "ATE0V1", "ATE0V1"}));
     EXPECT_EQ(std::string(abortReport()),
               "\n\n\nQuayside Execution Aborted!\n\nModem would not restart\n\n\n");
+}
+
+// A modem whose settings changed during the call (quiet mode, say) answers AT with nothing;
+// initialised again as at start-up, it serves the next call.
+TEST_F(ModemSequence, ModemThatIgnoresATIsInitialisedAgainAfterTheCall) {
+    config("RESET:ATZ\r\n");
+    modem->replies["AT"] = "";
+    modem->step("", 5000, "\r\nRING\r\n");  // once the start-up's two series are done
+    modem->afterCommand("ATA", 0, "");
+    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
+    modem->afterCommand("ATE0V1", 3000, "\r\nRING\r\n");
+    modem->afterCommand("ATA", 0, "");
+    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
+    modem->afterCommand("ATE0V1", 1500, "", [] { keyboardInject("\r"); });
+    modem->step("", 3000, "", [] { keyboardInject("\r"); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(modem->commands, (Strings{"ATZ", "ATE0V1", "ATA", "AT", "AT", "AT", "ATZ", "ATE0V1",
+                                        "ATA", "AT", "AT", "AT", "ATZ", "ATE0V1"}));
 }
 
 TEST_F(ModemSequence, RingbackAnswersTheSecondCallOnly) {

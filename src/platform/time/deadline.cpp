@@ -53,7 +53,8 @@ int deadlineExpired() {
 
 int delayMs(int32_t intervalMs) {
     deadlineStart(intervalMs);
-    while (!deadlineExpired())
+    // A stop request cuts a pause short: the host has to be gone within moments.
+    while (!deadlineExpired() && stopFlag == 0)
         idle();
     return 1;
 }

@@ -12,7 +12,8 @@ extern int16_t deadlineMillis;
 int deadlineStart(int32_t intervalMs);
 // 1 when the clock has passed the deadline, 0 otherwise; changes nothing.
 int deadlineExpired();
-// Waits intervalMs through the idle wait (re-arms the deadline); always 1.
+// Waits intervalMs through the idle wait (re-arms the deadline), or until a stop request;
+// always 1.
 int delayMs(int32_t intervalMs);
 
 // Asks the host to stop (SIGTERM, SIGINT): waits end as if timed out, the call is hung

@@ -76,7 +76,7 @@ void clearScreen() {
 
 // Sends a modem command up to three times until the answer holds "OK".
 bool modemCommandSeries(const char* command, bool slow, const char* debugFormat) {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
+    for (int attempt = 1; attempt <= 3 && !stopRequested(); ++attempt) {
         if (slow) {
             modemSendSlow(command);
         } else {
@@ -156,7 +156,7 @@ void answerCall() {
 
 // Three tries of "AT\r", each judged by an OK.
 bool restartModem() {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
+    for (int attempt = 1; attempt <= 3 && !stopRequested(); ++attempt) {
         modemSendString("AT\r", 1000);
         delayMs(1000);
         modemReadResponse(1000);
@@ -200,8 +200,12 @@ void logoff() {
         serialSetLine(modemPort, baudRate, 'N', 8, 1);
         drainNoticingRing();
         // A modem that will not answer AT (a setting changed behind the host's back) is
-        // reset and initialised as at start-up before the host gives up on it.
-        if (!restartModem() && !resetAndInitialiseModem()) {
+        // reset and initialised as at start-up before the host gives up on it. A stop
+        // request meanwhile is a stop, not a modem failure.
+        const bool restarted = restartModem() || resetAndInitialiseModem();
+        if (stopRequested()) {
+            hostFlags.stop = 1;
+        } else if (!restarted) {
             copyField(errorText, "Modem would not restart\n");
             hostFlags.abort = 1;
             hostFlags.stop = 1;

@@ -17,8 +17,9 @@ namespace {
 
 // One key from the line, unless a key waits at the console: the key wins. A console key
 // with an extended code (0, then its scan code) has no meaning here and is skipped whole.
+// The line is not read while the operator writes locally.
 int pollKey() {
-    int key = modemPort != nullptr ? serialGet(modemPort) : -1;
+    int key = modemPort != nullptr && !localMode ? serialGet(modemPort) : -1;
     if (keyWaiting()) {
         key = readKey();
         if (key == 0) {
@@ -44,14 +45,18 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
     int shown = state.pos;
     bool armTimeout = true;
     for (;;) {
+        // A caller who is gone, or a stop request, ends the line like the time-out.
+        if (waitInterrupted()) return false;
         int key = pollKey();
-        if (key < 0) {
+        // Only keys the editor takes restart the time-out: ignored bytes cannot hold it.
+        const bool taken = key == '\r' || key == '\b' || (key >= 0x20 && key <= 0x7E);
+        if (!taken) {
             if (armTimeout) {
                 deadlineStart(timeoutMs);
                 armTimeout = false;
             }
-            if (deadlineExpired() || stopRequested()) return false;
-            idle();
+            if (deadlineExpired()) return false;
+            if (key < 0) idle();
             continue;
         }
         armTimeout = true;
@@ -59,7 +64,7 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
         if (!localMode) {
             // The editor's own bytes never wait: one that finds the ring full is dropped.
             for (int i = 0; i < effect.count; ++i)
-                serialPut(static_cast<uint8_t>(effect.toCaller[i]), modemPort);
+                callerPut(static_cast<uint8_t>(effect.toCaller[i]));
         }
         showOnConsole(column, row, state.lines[state.line], shown, state.pos);
         if (effect.lineEnded) return true;

@@ -292,8 +292,9 @@ void TcpModemBackend::pass(int64_t nowMs) {
     modem_.setSpeed(speed_.load());
     takeFromHost(nowMs);
     applyModemControl(nowMs);
-    acceptCallers(nowMs);
+    // A caller who left is seen before the next one is let in: a quick redial is not busy.
     readCaller(nowMs);
+    acceptCallers(nowMs);
     modem_.tick(nowMs);
     passToCaller();
     if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);

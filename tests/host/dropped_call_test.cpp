@@ -73,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "Enter Password : "},
                       DropCase{"AtTheMenu", "", {logOn}, "Select : "},
                       DropCase{"AtTheBulletinPause", "News\r\n", {logOn}, "Continue..."},
-                      DropCase{"AtTheGoodbye", "", {logOn, {"Select : ", "G\r"}}, "Quayside?  "}),
+                      DropCase{"AtTheGoodbye", "", {logOn, {"Select : ", "G\r"}}, "Quayside?  "},
+                      DropCase{"InTheMessageEditor",
+                               "",
+                               {logOn,
+                                {"Select : ", "E\r"},
+                                {"Select One : ", "p\r"},
+                                {"Send message to : ", "bob smith\r"}},
+                               " 1["}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 class LineTrouble : public HostRun {

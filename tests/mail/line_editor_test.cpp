@@ -8,6 +8,7 @@
 
 #include "mail/mail.h"
 #include "mail_line.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -178,9 +179,12 @@ TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {
     EXPECT_NEAR(elapsedMs() - start, 90000, 5);
 }
 
-TEST_F(MailLine, LocalModeSendsNothingToTheLine) {
+// The operator writes at the console: nothing goes to the line, and what arrives there
+// (a caller's RING) is not the operator's typing.
+TEST_F(MailLine, LocalModeNeitherSendsToNorReadsTheLine) {
     localMode = 1;
-    line->feed("Hi\r\r");
+    line->feed("\r\nRING\r\n");
+    keyboardInject("Hi\r\r");
     EXPECT_EQ(messageInput(messageWidth, 60000), 0);
     EXPECT_STREQ(messageLines[0], "Hi");
     EXPECT_EQ(sent(), "");

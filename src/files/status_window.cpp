@@ -1,0 +1,70 @@
+// The status window a transfer shows on the local console, and the engine callbacks that
+// fill it and read the line.
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "files/transfer.h"
+#include "host/host.h"
+#include "serial/serial.h"
+
+#include <cstdio>
+
+namespace {
+struct WindowLabels {
+    const char* blocks;
+    const char* bytes;
+};
+
+// Rows 5 to 14 and columns 10 to 69 of the screen; the counts start in window column 18,
+// the first screen column after the labels.
+void openStatusWindow(const WindowLabels& labels) {
+    openWindow(5, 10, 10, 60, normalAttr, frameAttr, 0);
+    putText(7, 12, normalAttr, labels.blocks);
+    putText(8, 12, normalAttr, labels.bytes);
+    putText(10, 12, normalAttr, "     Status  : ");
+}
+}  // namespace
+
+void downloadStatusWindow(const char* readyText) {
+    newLines(2, 0);
+    sendToCaller(readyText);
+    newLines(1, 0);
+    sendToCaller("\tBegin your Download... (CTRL-X to Abort)");
+    openStatusWindow({"# Blks Sent  : ", "# Bytes Sent : "});
+}
+
+void uploadStatusWindow(const char* readyText) {
+    newLines(2, 0);
+    sendToCaller(readyText);
+    newLines(1, 0);
+    sendToCaller("\tBegin your Upload... (CTRL-X to Abort)");
+    newLines(1, 0);
+    openStatusWindow({"# Blks Rcvd  : ", "# Bytes Rcvd : "});
+}
+
+void showTransferStatus(int32_t blocks, int32_t bytes, const char* text) {
+    char count[16];
+    // The counts only grow, so new digits cover the old ones.
+    if (blocks >= 0) {
+        gotoRowCol(3, 18);
+        std::snprintf(count, sizeof count, "%ld", static_cast<long>(blocks));
+        consoleWrite(count);
+    }
+    if (bytes >= 0) {
+        gotoRowCol(4, 18);
+        std::snprintf(count, sizeof count, "%ld", static_cast<long>(bytes));
+        consoleWrite(count);
+    }
+    gotoRowCol(6, 18);
+    consoleWrite("                               ");
+    gotoRowCol(6, 18);
+    if (text != nullptr) consoleWrite(text);
+}
+
+int noAbort() {
+    return 0;
+}
+
+int linkGetByte(int32_t timeoutMs, int* errorFlag) {
+    if (errorFlag != nullptr) *errorFlag = 0;
+    return modemGetByte(timeoutMs);
+}

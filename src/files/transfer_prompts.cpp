@@ -1,0 +1,45 @@
+// What both transfer commands ask the caller: the file name and the protocol.
+#include <cstring>
+
+#include "conversation/conversation.h"
+#include "files/path_security.h"
+#include "files/transfer.h"
+#include "serial/serial.h"
+
+namespace {
+const char* const protocolMenu[] = {
+    "                                                        \r\n",
+    "                      Select a File Transfer Protocol : \r\n",
+    "                                                        \r\n",
+    "                          1) XModem / XModem CRC        \r\n",
+    "                          2) 1K-XModem                  \r\n",
+    "                                                        \r\n",
+    "                          9) Abort Transfer             \r\n",
+    "                                                        \r\n",
+    "                      Enter a number : ",
+};
+}  // namespace
+
+int askFileName(const char* prompt, char* name) {
+    if (std::strlen(responseBuffer) > 2) {
+        copyArgument(responseBuffer, name, 2, fileNameSize - 1);
+    } else {
+        newLines(2, 0);
+        sendToCaller(prompt);
+        if (readCallerLine(fileNameSize - 1, name, echoCharacters, 60000) == -1) return -1;
+        newLines(1, 0);
+    }
+    return isIllegalPath(name) != 0 ? -1 : 0;
+}
+
+void chooseProtocol() {
+    for (const char* line : protocolMenu)
+        sendToCaller(line);
+}
+
+int askProtocol() {
+    char answer[2] = {};
+    chooseProtocol();
+    if (readCallerLine(1, answer, echoCharacters, 60000) == -1) return -1;
+    return answer[0] >= '0' && answer[0] <= '9' ? answer[0] - '0' : 0;
+}

@@ -1,0 +1,117 @@
+// U: a file from the caller into the current directory, over an existing one only for
+// callers at overwriteLevel, the old one kept as a .BAK when asked.
+#include <cstdio>
+
+#include "console/console.h"
+#include "conversation/conversation.h"
+#include "files/path_security.h"
+#include "files/transfer.h"
+#include "files/upload_target.h"
+#include "host/host.h"
+#include "platform/drives.h"
+#include "platform/dos_file.h"
+#include "serial/serial.h"
+#include "xmodem/xmodem.h"
+
+namespace {
+struct UploadProtocol {
+    const char* readyFormat;
+    const char* title;
+};
+
+const UploadProtocol xmodemUpload{"\n\n\tReady to receive %s using XModem/Xmodem CRC\n",
+                                  " XModem / XModem CRC Upload "};
+const UploadProtocol oneKUpload{"\n\n\tReady to receive %s using 1K-XModem\n",
+                                " 1K-XModem Upload "};
+
+enum class Replace { no, withBackup, withoutBackup };
+
+bool answeredYes(const char* question) {
+    char answer[2] = {};
+    sendToCaller(question);
+    if (readCallerLine(1, answer, echoCharacters, 60000) == -1) return false;
+    return answer[0] == 'Y' || answer[0] == 'y';
+}
+
+// The old file steps aside only now that its successor is whole: into the backup name
+// (an older backup goes) or out of the way when the rename puts the new one in place.
+bool keepBackup(const char* name) {
+    char backup[fileNameSize];
+    makeBackupName(name, backup);
+    if (equalsIgnoringCase(backup, name)) return true;  // X.BAK over X.BAK: nothing to keep apart
+    if (fileExists(backup)) dosRemove(backup);
+    return dosRename(name, backup) == 0;
+}
+
+bool receiveFile(const char* name, const UploadProtocol& protocol, Replace replace) {
+    UploadTarget target;
+    if (!openUploadTarget(name, target)) return false;
+    char readyText[80] = {};
+    std::snprintf(readyText, sizeof readyText, protocol.readyFormat, name);
+    uploadStatusWindow(readyText);
+    windowTitle(2, protocol.title, titleAttr, 0);
+    StdioXferFile file(target.stream);
+    int result = xmodemReceive(&file, linkPutByte, linkGetByte, showTransferStatus, noAbort);
+    closeWindow();
+    bool whole = closeUploadTarget(target) && result == resultSuccess;
+    if (!whole) {
+        // A new name keeps the blocks received; a file being replaced stays as it was.
+        if (replace == Replace::no) {
+            placeUpload(target);
+        } else {
+            discardUpload(target);
+        }
+        return false;
+    }
+    if (replace == Replace::withBackup && !keepBackup(name)) {
+        discardUpload(target);
+        return false;
+    }
+    return placeUpload(target);
+}
+}  // namespace
+
+void uploadCommand() {
+    char name[fileNameSize] = {};
+    if (askFileName("\t\tEnter Filename to Upload : ", name) == -1) return;
+    if (isHostFile(name)) {
+        refuseName();
+        return;
+    }
+    Replace replace = Replace::no;
+    if (fileExists(name)) {
+        newLines(1, 0);
+        sendToCaller("\t\tFile already exists!");
+        newLines(2, 0);
+        if (userTable[currentUser]->level < overwriteLevel) {
+            pressEnterToContinue(60000);
+            return;
+        }
+        if (!answeredYes("\t\tOverwrite existing file? (Y/N) : ")) {
+            newLines(1, 0);
+            drainInput(modemPort);
+            return;
+        }
+        newLines(1, 0);
+        replace = answeredYes("\t\tMake a backup of the existing file? (Y/N) : ")
+                      ? Replace::withBackup
+                      : Replace::withoutBackup;
+        newLines(1, 0);
+    }
+    int answer = askProtocol();
+    if (answer == -1) {
+        drainInput(modemPort);
+        return;
+    }
+    // Any answer but 1 or 2 is an abort: no transfer and no result line.
+    if (answer == protocolXmodem || answer == protocolOneK) {
+        upperCaseName(name);
+        bool received = receiveFile(name, answer == protocolXmodem ? xmodemUpload : oneKUpload,
+                                    replace);
+        newLines(1, 1);
+        sendToCaller(received ? "\tUpload Complete" : "\tUpload -- FAILED!! --");
+    }
+    newLines(1, 0);
+    if (!expertMode) pressEnterToContinue(60000);
+    drainInput(modemPort);
+}

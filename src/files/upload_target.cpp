@@ -1,0 +1,62 @@
+// The hidden file an upload is received into, and its renaming into place.
+#include "files/upload_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/drives.h"
+
+bool openUploadTarget(const char* name, UploadTarget& target) {
+    target = UploadTarget{};
+    std::string hostPath;
+    if (!resolvePath(name, hostPath) || directoryExists(name)) return false;
+    size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return false;
+    // A leading dot keeps it out of the file area's sight: no caller can list, fetch or
+    // replace a file while it is being received.
+    std::string pattern = hostPath.substr(0, slash + 1) + ".upload-XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // mkostemp makes it private; the file it becomes gets what a new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        ::close(fd);
+        ::unlink(path.data());
+        return false;
+    }
+    target.finalPath = hostPath;
+    target.tempPath = path.data();
+    target.stream = stream;
+    return true;
+}
+
+bool closeUploadTarget(UploadTarget& target) {
+    if (target.stream == nullptr) return false;
+    bool written = std::fflush(target.stream) == 0 && !std::ferror(target.stream);
+    if (std::fclose(target.stream) != 0) written = false;
+    target.stream = nullptr;
+    return written;
+}
+
+bool placeUpload(UploadTarget& target) {
+    if (target.tempPath.empty()) return false;
+    bool placed = std::rename(target.tempPath.c_str(), target.finalPath.c_str()) == 0;
+    if (!placed) ::unlink(target.tempPath.c_str());
+    target.tempPath.clear();
+    return placed;
+}
+
+void discardUpload(UploadTarget& target) {
+    if (target.stream != nullptr) closeUploadTarget(target);
+    if (!target.tempPath.empty()) ::unlink(target.tempPath.c_str());
+    target.tempPath.clear();
+}

@@ -1,0 +1,203 @@
+// U in whole calls: new files, overwrites at and below OVERWRITE: with and without a
+// backup, and transfers that fail, never at the cost of the file being replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "files/transfer_fixture.h"
+
+namespace {
+
+// What an XModem receiver keeps of data sent in blocks of blockLength: the last block's
+// fill is part of the file.
+std::string stored(const std::string& data, size_t blockLength) {
+    std::string out = data;
+    out.resize((data.size() + blockLength - 1) / blockLength * blockLength, '\x1A');
+    return out;
+}
+
+struct NewFileCase {
+    const char* name;
+    const char* answer;
+    int blockLength;  // what the caller's program sends
+    size_t size;
+    const char* ready;
+};
+
+class UploadNew : public TransferCall, public ::testing::WithParamInterface<NewFileCase> {};
+
+TEST_P(UploadNew, ReceivesTheFileUnderItsNameInCapitals) {
+    const NewFileCase& c = GetParam();
+    std::string data = awkwardBytes(c.size);
+    logOn("Bob Smith pw");
+    modem->step("Select : ", 0, "u new.bin\r");
+    modem->step("Enter a number : ", 0, std::string(c.answer) + "\r");
+    startSending("(CTRL-X to Abort)\r\n", data, c.blockLength);
+    modem->step("Press <ENTER> to Continue...", 0, "\r");
+    logOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(peer.finished);
+    EXPECT_EQ(areaListing(), std::vector<std::string>{"NEW.BIN"});
+    EXPECT_EQ(readArea("NEW.BIN"), stored(data, c.blockLength));
+    EXPECT_NE(modem->callerReceived.find(c.ready), std::string::npos);
+    EXPECT_NE(modem->callerReceived.find("\tBegin your Upload... (CTRL-X to Abort)\r\n"),
+              std::string::npos);
+    EXPECT_NE(modem->callerReceived.find("\r\n\x07\tUpload Complete\r\n\t\tPress <ENTER>"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnswersAndSizes, UploadNew,
+    ::testing::Values(
+        NewFileCase{"XModem1000", "1", 128, 1000,
+                    "\n\n\tReady to receive NEW.BIN using XModem/Xmodem CRC\n"},
+        NewFileCase{"OneK1024", "2", 1024, 1024,
+                    "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"},
+        // The receiver takes whatever blocks come; the answer only picks the texts.
+        NewFileCase{"OneKAnswerShortBlocks", "2", 128, 3000,
+                    "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"}),
+    [](const ::testing::TestParamInfo<NewFileCase>& info) { return info.param.name; });
+
+struct OverwriteCase {
+    const char* name;
+    const char* logon;
+    int overwriteLevel;
+    const char* file;              // the existing file the caller uploads over
+    std::vector<std::string> answers;  // overwrite?, backup?
+    bool replaced;
+    const char* backup;  // "" when no backup is kept
+};
+
+class Overwrite : public TransferCall, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwrite, KeepsOrReplacesTheOldFile) {
+    const OverwriteCase& c = GetParam();
+    std::string file = c.file;
+    writeArea(file, "old contents");
+    writeArea("DATA.BAK", "older backup");
+    std::string data = awkwardBytes(700);
+    logOn(c.logon, c.overwriteLevel);
+    modem->step("Select : ", 0, "U " + file + "\r");
+    if (c.answers.empty()) modem->step("Continue...", 0, "\r");
+    if (c.answers.size() >= 1) modem->step("(Y/N) : ", 0, c.answers[0] + "\r");
+    if (c.answers.size() >= 2) modem->step("(Y/N) : ", 0, c.answers[1] + "\r");
+    if (c.replaced) {
+        modem->step("Enter a number : ", 0, "1\r");
+        startSending("(CTRL-X to Abort)\r\n", data, 128);
+        modem->step("Upload Complete", 0, "");
+        modem->step("Continue...", 0, "\r");
+    }
+    logOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(receivedFrom("U " + file).find("\r\n\t\tFile already exists!\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(readArea(file), c.replaced ? stored(data, 128) : "old contents");
+    std::string backup = c.backup;
+    if (!backup.empty()) {
+        EXPECT_EQ(readArea(backup), "old contents");
+    }
+    if (backup != "DATA.BAK") {
+        EXPECT_EQ(readArea("DATA.BAK"), "older backup");
+    }
+    std::vector<std::string> expected{"DATA.BAK", file};
+    if (!backup.empty() && backup != "DATA.BAK") expected.push_back(backup);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(areaListing(), expected);  // nothing else, no hidden leftovers
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelsAndAnswers, Overwrite,
+    ::testing::Values(
+        OverwriteCase{"AtLevelWithBackup", "Bob Smith pw", 2, "DATA.TXT", {"y", "Y"}, true,
+                      "DATA.BAK"},
+        OverwriteCase{"AtLevelWithoutBackup", "Bob Smith pw", 2, "DATA.TXT", {"Y", "n"}, true,
+                      ""},
+        OverwriteCase{"BelowLevel", "Bob Smith pw", 3, "DATA.TXT", {}, false, ""},
+        OverwriteCase{"NobodyAtEleven", "Mary Jones secret", 11, "DATA.TXT", {}, false, ""},
+        OverwriteCase{"Declined", "Mary Jones secret", 5, "DATA.TXT", {"N"}, false, ""},
+        OverwriteCase{"NameWithoutPeriod", "Mary Jones secret", 5, "NOTES", {"Y", "Y"}, true,
+                      "NOTESBAK"},
+        OverwriteCase{"LongNameWithoutPeriod", "Mary Jones secret", 5, "README", {"Y", "Y"},
+                      true, "README.BAK"}),
+    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
+
+struct FailureCase {
+    const char* name;
+    bool existing;        // over an existing file, with a backup asked for
+    int cancelAfter;      // the caller's CAN CAN after this many blocks, or -1
+    int silentAfter;      // the caller's line goes quiet after this many blocks, or -1
+    size_t keptBytes;     // of a new file: the blocks received
+};
+
+class UploadFails : public TransferCall, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UploadFails, TheOldFileStaysAndANewOneKeepsItsBlocks) {
+    const FailureCase& c = GetParam();
+    if (c.existing) writeArea("DATA.TXT", "old contents");
+    logOn("Mary Jones secret");
+    modem->step("Select : ", 0, "U DATA.TXT\r");
+    if (c.existing) {
+        modem->step("(Y/N) : ", 0, "Y\r");
+        modem->step("(Y/N) : ", 0, "Y\r");
+    }
+    modem->step("Enter a number : ", 0, "1\r");
+    startSending("(CTRL-X to Abort)\r\n", awkwardBytes(2000), 128, c.cancelAfter, c.silentAfter);
+    modem->step("\tUpload -- FAILED!! --\r\n", 0, "");
+    modem->step("Continue...", 0, "\r");
+    logOff();
+    EXPECT_EQ(run(), 0);
+    if (c.existing) {
+        EXPECT_EQ(readArea("DATA.TXT"), "old contents");
+        EXPECT_EQ(areaListing(), std::vector<std::string>{"DATA.TXT"});
+    } else {
+        std::string kept = readArea("DATA.TXT");
+        EXPECT_EQ(kept.size(), c.keptBytes);
+        EXPECT_TRUE(kept == awkwardBytes(2000).substr(0, c.keptBytes));
+        EXPECT_EQ(areaListing(), std::vector<std::string>{"DATA.TXT"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UploadFails,
+    ::testing::Values(FailureCase{"CancelledOverwrite", true, 3, -1, 0},
+                      FailureCase{"DroppedOverwrite", true, -1, 4, 0},
+                      // The block in flight when the caller stops arrives too.
+                      FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
+                      FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(TransferCall, UploadThatCannotBeCreatedFails) {
+    ASSERT_EQ(mkdir((directory + "/FILES/SUB").c_str(), 0755), 0);
+    logOn("Mary Jones secret");
+    modem->step("Select : ", 0, "U sub\r");
+    modem->step("Enter a number : ", 0, "2\r");
+    modem->step("Continue...", 0, "\r");
+    logOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(receivedFrom("U sub").find("number : 2\r\n\r\n\x07\tUpload -- FAILED!! --\r\n"
+                                         "\t\tPress <ENTER> to Continue..."),
+              std::string::npos);
+    EXPECT_EQ(areaListing(), std::vector<std::string>{"SUB"});
+}
+
+TEST_F(TransferCall, UploadAnswersOtherThanOneOrTwoReceiveNothing) {
+    writeArea("DATA.TXT", "old contents");
+    logOn("Mary Jones secret");
+    for (const char* answer : {"9", "3", "x"}) {
+        modem->step("Select : ", 0, "U DATA.TXT\r");
+        modem->step("(Y/N) : ", 0, "Y\r");
+        modem->step("(Y/N) : ", 0, "N\r");
+        modem->step("Enter a number : ", 0, std::string(answer) + "\r");
+        modem->step("Continue...", 0, "\r");
+    }
+    logOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(modem->callerReceived.find("Ready to receive"), std::string::npos);
+    EXPECT_EQ(modem->callerReceived.find("\tUpload "), std::string::npos);
+    EXPECT_EQ(readArea("DATA.TXT"), "old contents");
+    EXPECT_EQ(areaListing(), std::vector<std::string>{"DATA.TXT"});
+}
+
+}  // namespace

@@ -31,6 +31,9 @@ extern int videoMode;       // 3: colour text
 extern Cell* videoSegment;  // the video memory direct writes go to
 extern WindowFrame windowStack[maxWindows];
 extern int windowDepth;  // index of the innermost open window, -1 when none
+// The host's window colours (light grey on black), set at start-up; the features' windows
+// use them too.
+extern int normalAttr, frameAttr, titleAttr;
 
 // Direct video: screen positions, never moving the cursor, ignoring the text window.
 void videoInit();

@@ -7,6 +7,7 @@
 
 WindowFrame windowStack[maxWindows];
 int windowDepth = -1;
+int normalAttr = 7, frameAttr = 7, titleAttr = 7;
 
 void setCursor(int shape) {
     // Colour text: the underline is scan lines 6 to 7; the painter shows it as such.

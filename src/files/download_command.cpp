@@ -3,43 +3,26 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "files/path_security.h"
-#include "files/transfer.h"
-#include "host/host.h"
+#include "files/files.h"
+#include "platform/disk/drive_xfer_file.h"
 #include "platform/dos_file.h"
 #include "serial/serial.h"
+#include "session/session.h"
 #include "xmodem/xmodem.h"
 
 namespace {
-class DosXferFile : public XferFile {
-  public:
-    explicit DosXferFile(DosFile* file) : file(file) {}
-    size_t read(uint8_t* buffer, size_t count) override { return dosRead(buffer, 1, count, file); }
-    size_t write(const uint8_t* buffer, size_t count) override {
-        return dosWrite(buffer, 1, count, file);
-    }
-    bool error() const override { return dosError(file); }
-
-  private:
-    DosFile* file;
-};
-
-void waitSent() {
-    serialWaitSent(modemPort);
-}
-
 struct DownloadProtocol {
     int blockLength;
     const char* readyFormat;
     const char* title;
 };
 
-const DownloadProtocol xmodemDownload{
-    shortBlockLength, "\n\n\tReady to send %s : %ld bytes; %ld XModem blocks\n",
-    " XModem / XModem CRC Download "};
-const DownloadProtocol oneKDownload{
-    longBlockLength, "\n\n\tReady to send %s : %ld bytes; %ld 1K-XModem blocks\n",
-    " 1K-XModem Download "};
+const DownloadProtocol xmodemDownload{shortBlockLength,
+                                      "\n\n\tReady to send %s : %ld bytes; %ld XModem blocks\n",
+                                      " XModem / XModem CRC Download "};
+const DownloadProtocol oneKDownload{longBlockLength,
+                                    "\n\n\tReady to send %s : %ld bytes; %ld 1K-XModem blocks\n",
+                                    " 1K-XModem Download "};
 
 int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) {
     long size = dosFileLength(file);
@@ -50,17 +33,17 @@ int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) 
     std::snprintf(readyText, sizeof readyText, protocol.readyFormat, name, size, blocks);
     downloadStatusWindow(readyText);
     windowTitle(2, protocol.title, titleAttr, 0);
-    DosXferFile source(file);
-    int result = xmodemSend(protocol.blockLength, &source, linkPutByte, linkGetByte,
-                            showTransferStatus, noAbort, waitSent);
+    DriveXferFile source(file);
+    TransferLink link(modemPort);
+    int result = xmodemSend(protocol.blockLength, &source, &link);
     closeWindow();
     return result;
 }
 }  // namespace
 
-void downloadCommand() {
+void downloadCommand(CommandLine& line) {
     char name[fileNameSize] = {};
-    if (askFileName("\t\tEnter Filename to Download : ", name) == -1) return;
+    if (askFileName(line, "\t\tEnter Filename to Download : ", name) == -1) return;
     // The host's own files are answered as if they were not there.
     DosFile* file = isHostFile(name) ? nullptr : dosOpen(name, "rb");
     if (file == nullptr) {
@@ -75,7 +58,8 @@ void downloadCommand() {
     if (answer == protocolXmodem || answer == protocolOneK) {
         int result = sendFile(file, name, answer == protocolXmodem ? xmodemDownload : oneKDownload);
         newLines(1, 1);
-        sendToCaller(result == resultSuccess ? "\tDownload Complete." : "\tDownload -- FAILED!! --");
+        sendToCaller(result == resultSuccess ? "\tDownload Complete."
+                                             : "\tDownload -- FAILED!! --");
         newLines(1, 0);
         if (!expertMode) pressEnterToContinue(60000);
     }

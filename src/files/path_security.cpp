@@ -62,11 +62,15 @@ bool currentDirectoryIsHome() {
     return homeHostPath(home) && resolvePath(".", here) && sameDirectory(here, home);
 }
 
-int isIllegalPath(const char* name) {
-    if (isPlainFileName(name)) return 0;
+void refuseFileName() {
     newLines(1, 1);
     sendToCaller("\tIllegal path/filename!");
     newLines(2, 0);
     if (!expertMode) pressEnterToContinue(120000);
+}
+
+int isIllegalPath(const char* name) {
+    if (isPlainFileName(name)) return 0;
+    refuseFileName();
     return 1;
 }

@@ -11,6 +11,8 @@
 // 0 for an acceptable name; 1 for a refused one, after telling the caller
 // "Illegal path/filename!" (and the ENTER pause unless in expert mode).
 int isIllegalPath(const char* name);
+// That refusal on its own, for a name refused on other grounds (U of a host file).
+void refuseFileName();
 
 // A plain 8.3 name as a caller may type it (either case, "NAME." for no extension) and
 // at most 12 characters; no wildcards, separators, drive or control bytes.

@@ -1,12 +1,11 @@
-// The status window a transfer shows on the local console, and the engine callbacks that
-// fill it and read the line.
+// The status window a transfer shows on the local console, and what the engine writes
+// into it.
+#include <cstdio>
+
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "files/transfer.h"
-#include "host/host.h"
-#include "serial/serial.h"
-
-#include <cstdio>
+#include "files/files.h"
+#include "session/session.h"
 
 namespace {
 struct WindowLabels {
@@ -62,9 +61,4 @@ void showTransferStatus(int32_t blocks, int32_t bytes, const char* text) {
 
 int noAbort() {
     return 0;
-}
-
-int linkGetByte(int32_t timeoutMs, int* errorFlag) {
-    if (errorFlag != nullptr) *errorFlag = 0;
-    return modemGetByte(timeoutMs);
 }

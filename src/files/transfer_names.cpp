@@ -2,7 +2,7 @@
 // the backup an overwriting upload keeps.
 #include <cstring>
 
-#include "files/transfer.h"
+#include "files/files.h"
 #include "platform/dos_name.h"
 
 void upperCaseName(char* name) {

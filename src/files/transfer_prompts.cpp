@@ -2,9 +2,7 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "files/path_security.h"
-#include "files/transfer.h"
-#include "serial/serial.h"
+#include "files/files.h"
 
 namespace {
 const char* const protocolMenu[] = {
@@ -20,9 +18,9 @@ const char* const protocolMenu[] = {
 };
 }  // namespace
 
-int askFileName(const char* prompt, char* name) {
-    if (std::strlen(responseBuffer) > 2) {
-        copyArgument(responseBuffer, name, 2, fileNameSize - 1);
+int askFileName(CommandLine& line, const char* prompt, char* name) {
+    if (std::strlen(line.text) > 2) {
+        line.takeArgument(name, fileNameSize - 1);
     } else {
         newLines(2, 0);
         sendToCaller(prompt);

@@ -4,13 +4,12 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "files/path_security.h"
-#include "files/transfer.h"
+#include "files/files.h"
 #include "files/upload_target.h"
-#include "host/host.h"
-#include "platform/drives.h"
 #include "platform/dos_file.h"
+#include "platform/drives.h"
 #include "serial/serial.h"
+#include "session/session.h"
 #include "xmodem/xmodem.h"
 
 namespace {
@@ -51,7 +50,8 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
     uploadStatusWindow(readyText);
     windowTitle(2, protocol.title, titleAttr, 0);
     StdioXferFile file(target.stream);
-    int result = xmodemReceive(&file, linkPutByte, linkGetByte, showTransferStatus, noAbort);
+    TransferLink link(modemPort);
+    int result = xmodemReceive(&file, &link);
     closeWindow();
     bool whole = closeUploadTarget(target) && result == resultSuccess;
     if (!whole) {
@@ -71,11 +71,11 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
 }
 }  // namespace
 
-void uploadCommand() {
+void uploadCommand(CommandLine& line) {
     char name[fileNameSize] = {};
-    if (askFileName("\t\tEnter Filename to Upload : ", name) == -1) return;
+    if (askFileName(line, "\t\tEnter Filename to Upload : ", name) == -1) return;
     if (isHostFile(name)) {
-        refuseName();
+        refuseFileName();
         return;
     }
     Replace replace = Replace::no;
@@ -106,8 +106,8 @@ void uploadCommand() {
     // Any answer but 1 or 2 is an abort: no transfer and no result line.
     if (answer == protocolXmodem || answer == protocolOneK) {
         upperCaseName(name);
-        bool received = receiveFile(name, answer == protocolXmodem ? xmodemUpload : oneKUpload,
-                                    replace);
+        bool received =
+            receiveFile(name, answer == protocolXmodem ? xmodemUpload : oneKUpload, replace);
         newLines(1, 1);
         sendToCaller(received ? "\tUpload Complete" : "\tUpload -- FAILED!! --");
     }

@@ -61,6 +61,7 @@ void sysopReloadCommand(CommandLine&) {
 constexpr CommandRow commandTable[] = {
     {'B', 'b', 'B', Condition::none, bulletinCommand},
     {'C', 'c', 'C', Condition::none, changeDirectoryCommand},
+    {'D', 'd', 'D', Condition::notLocal, downloadCommand},
     {'E', 'e', 'E', Condition::none, enterMessageRow},
     {'G', 'g', 'G', Condition::none, goodbyeCommand},
     {'H', 'h', '?', Condition::none, helpCommand},
@@ -70,6 +71,7 @@ constexpr CommandRow commandTable[] = {
     {'R', 'r', 'R', Condition::none, readMailCommand},
     {'S', 's', 'S', Condition::localOnly, shellCommand},
     {'T', 't', 'T', Condition::none, typeFileCommand},
+    {'U', 'u', 'U', Condition::notLocal, uploadCommand},
     {'V', 'v', 'V', Condition::none, userListCommand},
     {'W', 'w', 'W', Condition::sysop, sysopReloadCommand},
     {'X', 'x', 'X', Condition::none, expertCommand},

@@ -12,7 +12,6 @@
 
 constexpr int errorTextSize = 80;
 extern char errorText[errorTextSize];  // reason for an abort, printed at exit
-extern int normalAttr, frameAttr, titleAttr;
 
 // Creates (or clears, on a reload) the user and access tables; on failure errorText
 // says so. 0 = success, 1 = failure.

@@ -4,7 +4,6 @@
 #include "host/host.h"
 
 char errorText[errorTextSize] = {};
-int normalAttr = 7, frameAttr = 7, titleAttr = 7;
 
 int allocateHostTables() {
     if (allocateTables() == 0) return 0;

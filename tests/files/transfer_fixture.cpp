@@ -5,13 +5,8 @@
 
 #include <algorithm>
 
-#include "files/transfer.h"
-#include "host/host.h"
-
 void TransferCall::SetUp() {
     HostRun::SetUp();
-    commandHandlers.download = downloadCommand;
-    commandHandlers.upload = uploadCommand;
     watcher = [this] {
         std::string fresh = modem->callerReceived.substr(peerSeen);
         peerSeen = modem->callerReceived.size();
@@ -36,8 +31,8 @@ void TransferCall::startReceiving(const std::string& after, bool crc, int cancel
     });
 }
 
-void TransferCall::startSending(const std::string& after, const std::string& data,
-                                int blockLength, int cancelAfter, int silentAfter) {
+void TransferCall::startSending(const std::string& after, const std::string& data, int blockLength,
+                                int cancelAfter, int silentAfter) {
     modem->step(after, 0, "", [this, data, blockLength, cancelAfter, silentAfter] {
         peer.send(data, blockLength);
         peer.cancelAfterBlocks = cancelAfter;
@@ -93,7 +88,8 @@ std::string padded(const std::string& data, size_t blockLength) {
 }
 
 std::string awkwardBytes(size_t size) {
-    static const char special[] = {'\xFF', '\r', '\0', '\r', '\n', '\x1A', '\x11', '\x13', '\xFF', '\xFF'};
+    static const char special[] = {'\xFF', '\r',   '\0',   '\r',   '\n',
+                                   '\x1A', '\x11', '\x13', '\xFF', '\xFF'};
     std::string out;
     uint32_t state = 12345;
     while (out.size() < size) {

@@ -1,7 +1,6 @@
 // U in whole calls: new files, overwrites at and below OVERWRITE: with and without a
 // backup, and transfers that fail, never at the cost of the file being replaced.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -50,21 +49,20 @@ TEST_P(UploadNew, ReceivesTheFileUnderItsNameInCapitals) {
 
 INSTANTIATE_TEST_SUITE_P(
     AnswersAndSizes, UploadNew,
-    ::testing::Values(
-        NewFileCase{"XModem1000", "1", 128, 1000,
-                    "\n\n\tReady to receive NEW.BIN using XModem/Xmodem CRC\n"},
-        NewFileCase{"OneK1024", "2", 1024, 1024,
-                    "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"},
-        // The receiver takes whatever blocks come; the answer only picks the texts.
-        NewFileCase{"OneKAnswerShortBlocks", "2", 128, 3000,
-                    "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"}),
+    ::testing::Values(NewFileCase{"XModem1000", "1", 128, 1000,
+                                  "\n\n\tReady to receive NEW.BIN using XModem/Xmodem CRC\n"},
+                      NewFileCase{"OneK1024", "2", 1024, 1024,
+                                  "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"},
+                      // The receiver takes whatever blocks come; the answer only picks the texts.
+                      NewFileCase{"OneKAnswerShortBlocks", "2", 128, 3000,
+                                  "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"}),
     [](const ::testing::TestParamInfo<NewFileCase>& info) { return info.param.name; });
 
 struct OverwriteCase {
     const char* name;
     const char* logon;
     int overwriteLevel;
-    const char* file;              // the existing file the caller uploads over
+    const char* file;                  // the existing file the caller uploads over
     std::vector<std::string> answers;  // overwrite?, backup?
     bool replaced;
     const char* backup;  // "" when no backup is kept
@@ -110,25 +108,29 @@ TEST_P(Overwrite, KeepsOrReplacesTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(
     LevelsAndAnswers, Overwrite,
     ::testing::Values(
-        OverwriteCase{"AtLevelWithBackup", "Bob Smith pw", 2, "DATA.TXT", {"y", "Y"}, true,
-                      "DATA.BAK"},
-        OverwriteCase{"AtLevelWithoutBackup", "Bob Smith pw", 2, "DATA.TXT", {"Y", "n"}, true,
-                      ""},
+        OverwriteCase{
+            "AtLevelWithBackup", "Bob Smith pw", 2, "DATA.TXT", {"y", "Y"}, true, "DATA.BAK"},
+        OverwriteCase{"AtLevelWithoutBackup", "Bob Smith pw", 2, "DATA.TXT", {"Y", "n"}, true, ""},
         OverwriteCase{"BelowLevel", "Bob Smith pw", 3, "DATA.TXT", {}, false, ""},
         OverwriteCase{"NobodyAtEleven", "Mary Jones secret", 11, "DATA.TXT", {}, false, ""},
         OverwriteCase{"Declined", "Mary Jones secret", 5, "DATA.TXT", {"N"}, false, ""},
-        OverwriteCase{"NameWithoutPeriod", "Mary Jones secret", 5, "NOTES", {"Y", "Y"}, true,
-                      "NOTESBAK"},
-        OverwriteCase{"LongNameWithoutPeriod", "Mary Jones secret", 5, "README", {"Y", "Y"},
-                      true, "README.BAK"}),
+        OverwriteCase{
+            "NameWithoutPeriod", "Mary Jones secret", 5, "NOTES", {"Y", "Y"}, true, "NOTESBAK"},
+        OverwriteCase{"LongNameWithoutPeriod",
+                      "Mary Jones secret",
+                      5,
+                      "README",
+                      {"Y", "Y"},
+                      true,
+                      "README.BAK"}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
 
 struct FailureCase {
     const char* name;
-    bool existing;        // over an existing file, with a backup asked for
-    int cancelAfter;      // the caller's CAN CAN after this many blocks, or -1
-    int silentAfter;      // the caller's line goes quiet after this many blocks, or -1
-    size_t keptBytes;     // of a new file: the blocks received
+    bool existing;     // over an existing file, with a backup asked for
+    int cancelAfter;   // the caller's CAN CAN after this many blocks, or -1
+    int silentAfter;   // the caller's line goes quiet after this many blocks, or -1
+    size_t keptBytes;  // of a new file: the blocks received
 };
 
 class UploadFails : public TransferCall, public ::testing::WithParamInterface<FailureCase> {};
@@ -159,14 +161,15 @@ TEST_P(UploadFails, TheOldFileStaysAndANewOneKeepsItsBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, UploadFails,
-    ::testing::Values(FailureCase{"CancelledOverwrite", true, 3, -1, 0},
-                      FailureCase{"DroppedOverwrite", true, -1, 4, 0},
-                      // The block in flight when the caller stops arrives too.
-                      FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
-                      FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, UploadFails,
+                         ::testing::Values(FailureCase{"CancelledOverwrite", true, 3, -1, 0},
+                                           FailureCase{"DroppedOverwrite", true, -1, 4, 0},
+                                           // The block in flight when the caller stops arrives too.
+                                           FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
+                                           FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(TransferCall, UploadThatCannotBeCreatedFails) {
     ASSERT_EQ(mkdir((directory + "/FILES/SUB").c_str(), 0755), 0);
@@ -198,6 +201,41 @@ TEST_F(TransferCall, UploadAnswersOtherThanOneOrTwoReceiveNothing) {
     EXPECT_EQ(modem->callerReceived.find("\tUpload "), std::string::npos);
     EXPECT_EQ(readArea("DATA.TXT"), "old contents");
     EXPECT_EQ(areaListing(), std::vector<std::string>{"DATA.TXT"});
+}
+
+TEST_F(TransferCall, HostFilesAreNeitherServedNorReplaced) {
+    const std::string config = std::string(standardConfig) + "OVERWRITE:0\r\n";
+    // The caller stands in the home directory, where the host's own files are.
+    std::string home = config;
+    home.replace(home.find("START:C:\\FILES"), 14, "START:C:\\");
+    writeFile("QUAYSIDE.CFG", home);
+    writeFile("MARYJONE.QS", "mail");
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->step("Select : ", 0, "D quayside.cfg\r");
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "D MARYJONE.QS\r");
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "U QUAYSIDE.CFG\r");
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "U public.qs\r");
+    modem->step("Continue...", 0, "\r");
+    logOff();
+    EXPECT_EQ(run(), 0);
+    for (const char* name : {"quayside.cfg", "MARYJONE.QS"}) {
+        EXPECT_NE(receivedFrom(std::string("D ") + name)
+                      .find("\r\n\r\n\t\tFile not found!\r\n\r\n\t\tPress <ENTER>"),
+                  std::string::npos)
+            << name;
+    }
+    for (const char* name : {"QUAYSIDE.CFG", "public.qs"}) {
+        const std::string expected =
+            std::string("U ") + name + "\r\n\r\n\x07\tIllegal path/filename!\r\n\r\n\t\tPress";
+        EXPECT_EQ(receivedFrom(std::string("U ") + name).substr(0, expected.size()), expected);
+    }
+    EXPECT_EQ(modem->callerReceived.find("Select a File Transfer Protocol"), std::string::npos);
+    EXPECT_EQ(readFile("QUAYSIDE.CFG"), home);
+    EXPECT_EQ(readFile("MARYJONE.QS"), "mail");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ int changeDirectory(const char* path) {
     // so no guarded directory is left waiting on a drive for a later bare "D:".
     DrivePositions before = saveDrivePositions();
     int error = 0;
-    if (path[1] == ':') {
+    if (path[0] != '\0' && path[1] == ':') {
         error = enterDrive(path);
     } else if (setCurrentDirectory(path) != 0) {
         error = 4;

@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"DriveNotMapped", 10, "Q:\\X", "C:\\FILES", noDrive},
         ChangeCase{"MissingDirectoryOnADrive", 10, "D:\\NOPE", "C:\\FILES", noPath},
         ChangeCase{"MissingDirectoryWithoutDrive", 10, "NOPE", "C:\\FILES", notFound},
+        ChangeCase{"EmptyPath", 10, "", "C:\\FILES", notFound},
         ChangeCase{"FileIsNotADirectory", 10, "..\\QUAYSIDE.CFG", "C:\\FILES", notFound},
         ChangeCase{"NameThatIsNotEightThree", 10, "LONGDIRECTORYNAME", "C:\\FILES", notFound}),
     [](const ::testing::TestParamInfo<ChangeCase>& named) { return named.param.label; });

@@ -9,7 +9,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import Host, cleanup, make_bbs  # noqa: E402
+from e2e_support import Caller, Host, cleanup, make_bbs  # noqa: E402
 
 EDITOR_PROMPT = "[E]dit / [D]elete line? : "
 LONG_LINE = "The harbour master asks that every boat be tied up before the storm arrives"
@@ -77,6 +77,49 @@ class MailCall(unittest.TestCase):
             reader.send("\r")
             reader.expect(pexpect.EOF)
             self.assertFalse(os.path.exists(os.path.join(directory, "BOBSMITH.QS")))
+        finally:
+            status = host.stop()
+            output = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, output)
+
+    def test_noise_typed_into_the_editor_leaves_a_well_formed_message(self):
+        """Telnet commands, 0xFF, control bytes and thousands of characters in the text: the
+        message is saved as twenty clean lines in the mail file's format."""
+        directory = make_bbs()
+        host = Host(directory, line_kind="telnet")
+        try:
+            host.wait_listening()
+            caller = Caller(host.port)
+            caller.expect(b"Enter First Name : ", timeout=40)
+            caller.send(b"Bob Smith pw\r")
+            caller.expect(b"Select : ")
+            caller.send(b"E U\r")
+            caller.expect(b" 1[")
+            noise = (b"word's \xff\xfb\x18 half-way \xff\xff\x01\x7f\x1b[A \xff\xf1"
+                     b"\xff\xfd\x01 " + b"x" * 30 + b" ")
+            for _ in range(60):
+                caller.send(noise)
+            caller.send(b"\r")
+            caller.expect(EDITOR_PROMPT.encode())
+            caller.send(b"S\r")
+            caller.expect(b"Select : ")
+            caller.send(b"G\r")
+            caller.expect(b"Quayside?  ")
+            caller.send(b"\r")
+            self.assertTrue(caller.wait_closed(30), "the host never hung up")
+            caller.close()
+
+            with open(os.path.join(directory, "PUBLIC.QS"), "rb") as f:
+                lines = f.read().split(b"\r\n")
+            self.assertTrue(lines[0].startswith(b"FROM: Bob Smith on "), lines[0])
+            self.assertEqual(lines[1:3], [b"", b""])
+            body = lines[3:-2]
+            self.assertEqual(len(body), 20)
+            for line in body:
+                self.assertTrue(1 <= len(line) <= 70, line)
+                self.assertTrue(all(0x20 <= c <= 0x7E for c in line), line)
+            self.assertEqual(lines[-2:], [b".", b""])
         finally:
             status = host.stop()
             output = host.text()

@@ -23,6 +23,9 @@ echo "== build (asan + ubsan, -Werror)"
 cmake --preset asan >/dev/null
 cmake --build build/asan -j"$(nproc)"
 
+echo "== each library links alone (its whole archive, its declared dependencies only)"
+cmake --build build/asan -j"$(nproc)" --target link_alone
+
 echo "== tests"
 ctest --preset asan -j2
 

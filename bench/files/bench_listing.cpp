@@ -12,8 +12,8 @@
 
 #include "console/console.h"
 #include "files/files.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
+#include "platform/disk/drives.h"
+#include "platform/screen/keyboard.h"
 #include "platform/text/bounded_copy.h"
 #include "session/session.h"
 

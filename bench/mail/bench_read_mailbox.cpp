@@ -17,12 +17,12 @@
 
 #include "conversation/command_line.h"
 #include "mail/mail.h"
-#include "platform/clock.h"
-#include "platform/com_ports.h"
-#include "platform/drives.h"
-#include "platform/idle.h"
-#include "platform/memory_line.h"
+#include "platform/disk/drives.h"
+#include "platform/line/com_ports.h"
+#include "platform/line/memory_line.h"
 #include "platform/text/bounded_copy.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "session/session.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "session/session.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 namespace {
 std::string directory;

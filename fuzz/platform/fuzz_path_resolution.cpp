@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/drives.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/drives.h"
 
 namespace {
 

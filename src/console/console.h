@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 // Frame character sets, eight CP437 codes each: top-left, top, top-right, left, right,
 // bottom-left, bottom, bottom-right.

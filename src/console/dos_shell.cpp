@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/child_shell.h"
+#include "platform/shell/child_shell.h"
 
 namespace {
 constexpr char shellBanner[] = "Type EXIT to return to program . . .";

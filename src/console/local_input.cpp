@@ -1,7 +1,7 @@
 // The operator's line editors: keys from the local keyboard alone, echoed at the input's
 // place on the console, no time limit. Alt+C opens the shell from localReadLine only.
 #include "console/console.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace {
 constexpr int altC = 46;

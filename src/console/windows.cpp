@@ -3,7 +3,7 @@
 #include <new>
 
 #include "console/console.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 WindowFrame windowStack[maxWindows];
 int windowDepth = -1;

@@ -5,11 +5,11 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/screen.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "session/session.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "conversation/conversation.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "session/session.h"
 
 namespace {

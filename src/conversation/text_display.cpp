@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "conversation/conversation.h"
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 #include "session/session.h"
 
 namespace {

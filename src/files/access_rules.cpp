@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "files/files.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "serial/serial.h"

@@ -6,7 +6,7 @@
 #include "conversation/conversation.h"
 #include "files/files.h"
 #include "files/listing_format.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "serial/serial.h"

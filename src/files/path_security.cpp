@@ -8,8 +8,8 @@
 #include <string>
 
 #include "conversation/conversation.h"
-#include "platform/dos_name.h"
-#include "platform/drives.h"
+#include "platform/disk/dos_name.h"
+#include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"

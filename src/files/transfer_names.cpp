@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/dos_name.h"
+#include "platform/disk/dos_name.h"
 
 void upperCaseName(char* name) {
     for (char* c = name; *c != '\0'; ++c) {

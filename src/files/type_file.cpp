@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "files/files.h"
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "serial/serial.h"

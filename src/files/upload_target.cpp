@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 bool openUploadTarget(const char* name, UploadTarget& target) {
     target = UploadTarget{};

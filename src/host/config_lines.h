@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/host.h"
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 
 constexpr int configLineSize = 80;  // 79 characters and the terminator
 

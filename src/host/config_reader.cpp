@@ -11,9 +11,9 @@
 #include "host/config_lines.h"
 #include "host/host.h"
 #include "mail/mail.h"
-#include "platform/dos_file.h"
-#include "platform/drives.h"
-#include "platform/screen.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/drives.h"
+#include "platform/screen/screen.h"
 
 int comPort = 0;
 int baudRate = 0;

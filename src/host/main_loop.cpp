@@ -10,10 +10,10 @@
 #include "console/console.h"
 #include "conversation/conversation.h"
 #include "host/host.h"
-#include "platform/clock.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/disk/drives.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/time/clock.h"
 #include "serial/serial.h"
 
 HostFlags hostFlags;

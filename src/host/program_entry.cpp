@@ -10,11 +10,11 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/com_ports.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/line_address.h"
-#include "platform/terminal_painter.h"
+#include "platform/disk/drives.h"
+#include "platform/line/com_ports.h"
+#include "platform/line/line_address.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/terminal_painter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "platform/line_address.h"
+#include "platform/line/line_address.h"
 
 const char programHelp[] =
     "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--headless] [--help] [--version]\n"

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "host/host.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "serial/serial.h"
 
 void waitingScreen() {

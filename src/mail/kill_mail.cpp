@@ -5,7 +5,7 @@
 #include "conversation/conversation.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"

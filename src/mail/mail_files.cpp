@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "mail/mail.h"
-#include "platform/clock.h"
-#include "platform/dos_append.h"
+#include "platform/disk/dos_append.h"
 #include "platform/text/bounded_copy.h"
+#include "platform/time/clock.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "serial/serial.h"

@@ -3,9 +3,9 @@
 // Every wait here re-arms the host's single deadline.
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/idle.h"
+#include "platform/time/clock.h"
 #include "platform/time/deadline.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 
 char responseBuffer[responseBufferSize] = {};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/line_backend.h"
+#include "platform/line/line_backend.h"
 
 constexpr int ringSize = 1024;  // one slot always stays free: 1023 bytes usable
 

@@ -1,8 +1,8 @@
 // The transfer link over the serial port's rings.
 #include "serial/serial_link.h"
 
-#include "platform/idle.h"
 #include "platform/time/deadline.h"
+#include "platform/time/idle.h"
 
 bool SerialLink::carrierLost() const {
     // A line that cannot tell is taken to have its carrier: the waits still end. A caller

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/com_ports.h"
-#include "platform/idle.h"
-#include "platform/screen.h"
+#include "platform/line/com_ports.h"
+#include "platform/screen/screen.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 
 SerialPort* modemPort = nullptr;

@@ -1,5 +1,5 @@
 // Terminal key sequences decoded into the old machine's key codes.
-#include "platform/keyboard_decode.h"
+#include "platform/screen/keyboard_decode.h"
 
 #include <gtest/gtest.h>
 

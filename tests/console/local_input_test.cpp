@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace {
 std::string ext(int scanCode) {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/terminal_frame.h"
-#include "platform/terminal_painter.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/terminal_frame.h"
+#include "platform/screen/terminal_painter.h"
 
 namespace {
 constexpr char leaveSequence[] = "\033[0m\033[0 q\033[?7h\033[?25h\033[?1049l";

@@ -5,9 +5,9 @@
 
 #include "conversation/conversation.h"
 #include "host/host.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "support/host_fixture.h"
 

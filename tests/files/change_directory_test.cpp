@@ -8,7 +8,7 @@
 #include "files/file_area.h"
 #include "files/files.h"
 #include "host/host.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "serial/serial.h"
 
 namespace {

@@ -37,23 +37,22 @@ TEST_P(Download, CallerReceivesTheFileAndItsFillThenTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     AnswersAndSizes, Download,
-    ::testing::Values(
-        DownloadCase{"XModemCrcEmpty", "1", true, 0,
-                     "\n\n\tReady to send DATA.BIN : 0 bytes; 0 XModem blocks\n"},
-        DownloadCase{"XModemChecksumOneByte", "1", false, 1,
-                     "\tReady to send DATA.BIN : 1 bytes; 1 XModem blocks\n"},
-        DownloadCase{"XModemCrc1000", "1", true, 1000,
-                     "\tReady to send DATA.BIN : 1000 bytes; 8 XModem blocks\n"},
-        DownloadCase{"XModemCrc1024", "1", true, 1024,
-                     "\tReady to send DATA.BIN : 1024 bytes; 8 XModem blocks\n"},
-        DownloadCase{"OneKEmpty", "2", true, 0,
-                     "\tReady to send DATA.BIN : 0 bytes; 0 1K-XModem blocks\n"},
-        DownloadCase{"OneK1000", "2", true, 1000,
-                     "\tReady to send DATA.BIN : 1000 bytes; 1 1K-XModem blocks\n"},
-        DownloadCase{"OneK1024", "2", true, 1024,
-                     "\tReady to send DATA.BIN : 1024 bytes; 1 1K-XModem blocks\n"},
-        DownloadCase{"OneKSeveralBlocks", "2", true, 5000,
-                     "\tReady to send DATA.BIN : 5000 bytes; 5 1K-XModem blocks\n"}),
+    ::testing::Values(DownloadCase{"XModemCrcEmpty", "1", true, 0,
+                                   "\n\n\tReady to send DATA.BIN : 0 bytes; 0 XModem blocks\n"},
+                      DownloadCase{"XModemChecksumOneByte", "1", false, 1,
+                                   "\tReady to send DATA.BIN : 1 bytes; 1 XModem blocks\n"},
+                      DownloadCase{"XModemCrc1000", "1", true, 1000,
+                                   "\tReady to send DATA.BIN : 1000 bytes; 8 XModem blocks\n"},
+                      DownloadCase{"XModemCrc1024", "1", true, 1024,
+                                   "\tReady to send DATA.BIN : 1024 bytes; 8 XModem blocks\n"},
+                      DownloadCase{"OneKEmpty", "2", true, 0,
+                                   "\tReady to send DATA.BIN : 0 bytes; 0 1K-XModem blocks\n"},
+                      DownloadCase{"OneK1000", "2", true, 1000,
+                                   "\tReady to send DATA.BIN : 1000 bytes; 1 1K-XModem blocks\n"},
+                      DownloadCase{"OneK1024", "2", true, 1024,
+                                   "\tReady to send DATA.BIN : 1024 bytes; 1 1K-XModem blocks\n"},
+                      DownloadCase{"OneKSeveralBlocks", "2", true, 5000,
+                                   "\tReady to send DATA.BIN : 5000 bytes; 5 1K-XModem blocks\n"}),
     [](const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
 
 TEST_F(TransferCall, DownloadAsksForTheNameAndShowsTheMenuByteForByte) {
@@ -116,16 +115,20 @@ const char* const menuTail =
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DownloadEnds,
-    ::testing::Values(
-        EarlyEndCase{"MissingFile", "D NOSUCH.BIN\r", {"Continue...", "\r"},
-                     "D NOSUCH.BIN\r\n\r\n\r\n\t\tFile not found!\r\n\r\n"
-                     "\t\tPress <ENTER> to Continue...\r\n\r\n"},
-        EarlyEndCase{"AnswerNine", "D DATA.BIN\r", {"number : ", "9\r"}, ""},
-        EarlyEndCase{"AnswerZero", "D DATA.BIN\r", {"number : ", "0\r"}, ""},
-        EarlyEndCase{"AnswerThree", "D DATA.BIN\r", {"number : ", "3\r"}, ""},
-        EarlyEndCase{"AnswerLetter", "D DATA.BIN\r", {"number : ", "x\r"}, ""},
-        EarlyEndCase{"SilenceAtTheMenu", "D DATA.BIN\r", {"number : ", ""}, ""},
-        EarlyEndCase{"SilenceAtTheName", "D\r", {}, "D\r\n\r\n\r\n\t\tEnter Filename to Download : "}),
+    ::testing::Values(EarlyEndCase{"MissingFile",
+                                   "D NOSUCH.BIN\r",
+                                   {"Continue...", "\r"},
+                                   "D NOSUCH.BIN\r\n\r\n\r\n\t\tFile not found!\r\n\r\n"
+                                   "\t\tPress <ENTER> to Continue...\r\n\r\n"},
+                      EarlyEndCase{"AnswerNine", "D DATA.BIN\r", {"number : ", "9\r"}, ""},
+                      EarlyEndCase{"AnswerZero", "D DATA.BIN\r", {"number : ", "0\r"}, ""},
+                      EarlyEndCase{"AnswerThree", "D DATA.BIN\r", {"number : ", "3\r"}, ""},
+                      EarlyEndCase{"AnswerLetter", "D DATA.BIN\r", {"number : ", "x\r"}, ""},
+                      EarlyEndCase{"SilenceAtTheMenu", "D DATA.BIN\r", {"number : ", ""}, ""},
+                      EarlyEndCase{"SilenceAtTheName",
+                                   "D\r",
+                                   {},
+                                   "D\r\n\r\n\r\n\t\tEnter Filename to Download : "}),
     [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return info.param.name; });
 
 TEST_F(TransferCall, AnswerNineGoesBackToTheMenuWithoutAPause) {

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "host/host.h"
-#include "platform/clock.h"
-#include "platform/drives.h"
-#include "platform/idle.h"
+#include "platform/disk/drives.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 
 void FileArea::SetUp() {

@@ -6,7 +6,7 @@
 
 #include "files/file_area.h"
 #include "host/host.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 namespace {
 

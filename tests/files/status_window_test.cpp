@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "files/files.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "session/session.h"
 
 namespace {

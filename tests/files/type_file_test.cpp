@@ -7,7 +7,7 @@
 #include "files/file_area.h"
 #include "files/files.h"
 #include "host/host.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 #include "serial/serial.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 #include "support/host_fixture.h"
 
 namespace {

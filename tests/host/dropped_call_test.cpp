@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 #include "serial/serial.h"
 #include "support/host_fixture.h"
 

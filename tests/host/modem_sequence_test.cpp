@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 #include "support/host_fixture.h"
 
 namespace {

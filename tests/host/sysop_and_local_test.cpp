@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "host/host.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 #include "support/host_fixture.h"
 
 namespace {

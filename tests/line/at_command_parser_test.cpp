@@ -1,5 +1,5 @@
 // The AT command interpreter: command lines in, echo, results and actions out.
-#include "platform/at_command_parser.h"
+#include "platform/line/at_command_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/line_backend.h"
+#include "platform/line/line_backend.h"
 
 class FakeLineDevice : public LineDevice {
   public:

@@ -1,5 +1,5 @@
 // Line addresses as given on the command line.
-#include "platform/line_address.h"
+#include "platform/line/line_address.h"
 
 #include <gtest/gtest.h>
 

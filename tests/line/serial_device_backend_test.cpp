@@ -1,5 +1,5 @@
 // The serial device backend on a pty, with a tiny scripted modem on the master side.
-#include "platform/serial_device_backend.h"
+#include "platform/line/serial_device_backend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The TCP virtual modem over real loopback sockets, with the host played by a fake device.
-#include "platform/tcp_modem_backend.h"
+#include "platform/line/tcp_modem_backend.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The virtual modem's state machine on passed-in time: ringing, answering, data, the
 // escape and its guard times, the ways a call ends, and the busy line.
-#include "platform/virtual_modem.h"
+#include "platform/line/virtual_modem.h"
 
 #include <gtest/gtest.h>
 

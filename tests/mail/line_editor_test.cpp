@@ -8,7 +8,7 @@
 
 #include "mail/mail.h"
 #include "mail_line.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Files through drive paths: text and binary modes, fgets and end-of-file semantics,
 // creation, removal and renaming.
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drive_tree.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 struct ReadStep {
     const char* line;  // nullptr: dosGets gives nullptr

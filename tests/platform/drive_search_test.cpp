@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "drive_tree.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 class DriveTree : public ::testing::Test {
   protected:

@@ -1,5 +1,5 @@
 // The drive map, each drive's current directory, and what old paths name on the host.
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/child_shell.h"
+#include "platform/shell/child_shell.h"
 
 namespace {
 struct ShellRun {

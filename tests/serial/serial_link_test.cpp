@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/com_ports.h"
-#include "platform/idle.h"
-#include "platform/memory_line.h"
+#include "platform/line/com_ports.h"
+#include "platform/line/memory_line.h"
+#include "platform/time/clock.h"
 #include "platform/time/deadline.h"
+#include "platform/time/idle.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "console/console.h"
 #include "host/host.h"
-#include "platform/clock.h"
-#include "platform/com_ports.h"
-#include "platform/drives.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/disk/drives.h"
+#include "platform/line/com_ports.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 #include "serial/serial.h"
 
 const char standardConfig[] =

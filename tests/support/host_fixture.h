@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_line.h"
+#include "platform/line/memory_line.h"
 #include "support/scripted_modem.h"
 
 // The configuration most tests start from: PORT:1, BAUD:2400, INIT:ATE0V1, START:C:\FILES,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_line.h"
+#include "platform/line/memory_line.h"
 
 class ScriptedModem {
   public:

@@ -2,7 +2,7 @@
 // through the same 8.3, mapped-drive rules as every other file command.
 #pragma once
 
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 #include "xmodem/xmodem.h"
 
 // Over a DosFile the caller opened in binary mode ("rb" or "wb") and closes itself.

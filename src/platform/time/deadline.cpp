@@ -8,8 +8,8 @@
 
 #include <csignal>
 
-#include "platform/clock.h"
-#include "platform/idle.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 
 int32_t deadlineSeconds = 0;
 int16_t deadlineMillis = 0;

@@ -1,0 +1,53 @@
+// The current directory of each drive, changing it, and what an old path names.
+#include "platform/disk/drives.h"
+
+#include "platform/disk/dos_name.h"
+#include "platform/disk/drive_resolve.h"
+#include "platform/disk/drive_table.h"
+
+bool getCurrentDirectory(int drive, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return false;
+    buffer[0] = '\0';
+    if (drive == -1) drive = currentDrive();
+    DriveEntry* entry = mappedDrive(drive);
+    if (entry == nullptr) return false;
+    std::string text = oldForm(drive, entry->current);
+    if (text.size() + 1 > static_cast<size_t>(size)) return false;
+    copyBounded(buffer, size, text);
+    return true;
+}
+
+int setCurrentDirectory(const char* path) {
+    OldPath parsed;
+    ResolvedPath resolved;
+    if (!parseOldPath(path, parsed) || !resolveOldPath(parsed, resolved)) return -1;
+    if (resolved.kind != EntryKind::directory) return -1;
+    // A current directory must always fit the host's 64-byte fields.
+    if (oldForm(resolved.drive, resolved.names).size() > static_cast<size_t>(maxDirectoryLength)) {
+        return -1;
+    }
+    mappedDrive(resolved.drive)->current = resolved.names;
+    return 0;
+}
+
+bool resolvePath(const char* path, std::string& hostPath) {
+    OldPath parsed;
+    ResolvedPath resolved;
+    if (!parseOldPath(path, parsed) || !resolveOldPath(parsed, resolved)) return false;
+    hostPath = resolved.hostPath;
+    return true;
+}
+
+bool fileExists(const char* path) {
+    OldPath parsed;
+    ResolvedPath resolved;
+    return parseOldPath(path, parsed) && resolveOldPath(parsed, resolved) &&
+           resolved.kind == EntryKind::file;
+}
+
+bool directoryExists(const char* path) {
+    OldPath parsed;
+    ResolvedPath resolved;
+    return parseOldPath(path, parsed) && resolveOldPath(parsed, resolved) &&
+           resolved.kind == EntryKind::directory;
+}

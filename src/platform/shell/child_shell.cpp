@@ -1,0 +1,132 @@
+// The child shell: fork and exec with an exec-failure pipe, the terminal handed over and
+// taken back, the interrupt keys kept off the host while the shell has them.
+#include "platform/shell/child_shell.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/screen/keyboard.h"
+#include "platform/screen/terminal_painter.h"
+#include "platform/shell/shell_exit_word.h"
+
+extern char** environ;
+
+namespace {
+// $SHELL, looked up along PATH when it names no directory.
+std::string shellPath() {
+    const char* shell = std::getenv("SHELL");
+    std::string name = (shell != nullptr && shell[0] != '\0') ? shell : "/bin/sh";
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= directories.size()) {
+        size_t end = directories.find(':', start);
+        if (end == std::string::npos) end = directories.size();
+        std::string candidate = directories.substr(start, end - start);
+        candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
+// The host's environment with the settings added, each replacing one of the same name.
+// Built before fork: the child of a threaded process may only make async-signal-safe calls.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        bool replaced = false;
+        for (const std::string& setting : settings) {
+            size_t nameLength = setting.find('=') + 1;
+            replaced = replaced || std::strncmp(*entry, setting.c_str(), nameLength) == 0;
+        }
+        if (!replaced) entries.emplace_back(*entry);
+    }
+    for (const std::string& setting : settings)
+        entries.push_back(setting);
+    return entries;
+}
+}  // namespace
+
+int childShellRun(const char* environmentSetting, const char* banner) {
+    std::string shell = shellPath();
+    ShellExitWord exitWord = shellExitWord(shell, std::getenv("ENV"));
+    std::vector<std::string> settings = exitWord.environment;
+    if (environmentSetting != nullptr && std::strchr(environmentSetting, '=') != nullptr)
+        settings.emplace_back(environmentSetting);
+    std::vector<std::string> environment = childEnvironment(settings);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {shell.data(), nullptr};
+
+    // Tells the parent whether exec worked: closed on exec, or carries errno.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (exitWord.startupFile >= 0) close(exitWord.startupFile);
+        return -1;
+    }
+
+    bool wasPainting = screenPainting();
+    bool wasRaw = keyboardRaw();
+    screenSuspend();
+    if (wasPainting && banner != nullptr) {
+        std::string line = std::string(banner) + "\n";
+        ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+        (void)written;
+    }
+    keyboardStop();
+
+    // The interrupt keys go to the whole foreground group: only the shell may act on them.
+    struct sigaction ignore {
+    }, oldInterrupt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInterrupt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    pid_t child = fork();
+    if (child == 0) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(SIGINT, &standard, nullptr);
+        sigaction(SIGQUIT, &standard, nullptr);
+        execve(argv[0], argv, envp.data());
+        int error = errno;
+        ssize_t written = write(report[1], &error, sizeof error);
+        (void)written;
+        _exit(127);
+    }
+    close(report[1]);
+    if (exitWord.startupFile >= 0) close(exitWord.startupFile);
+    int result = -1;
+    if (child > 0) {
+        int error = 0;
+        ssize_t got;
+        do {
+            got = read(report[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        result = got == 0 ? 0 : -1;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (wasRaw) keyboardStart();
+    screenResume();
+    return result;
+}

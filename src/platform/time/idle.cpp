@@ -1,0 +1,79 @@
+// idle(): poll(2) on the wake-up pipe and the watched descriptor, bounded by the deadline.
+#include "platform/time/idle.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/time/clock.h"
+
+namespace {
+int wakePipe[2] = {-1, -1};
+std::atomic<bool> wakePending{false};
+std::atomic<int64_t> deadlineMs{0};
+int watchedFd = -1;
+std::function<void()> refreshHook;
+std::function<void()> virtualHook;
+
+void ensurePipe() {
+    if (wakePipe[0] >= 0) return;
+    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+}
+}  // namespace
+
+void idleWakeUp() {
+    // One byte per batch: a pending wake-up is not written again until idle() takes it.
+    if (wakePending.exchange(true)) return;
+    if (wakePipe[1] >= 0) {
+        char one = 1;
+        ssize_t written = write(wakePipe[1], &one, 1);
+        (void)written;
+    }
+}
+
+void idleSetDeadline(int64_t epochMs) {
+    deadlineMs.store(epochMs, std::memory_order_relaxed);
+}
+
+void idleWatchFd(int fd) {
+    watchedFd = fd;
+}
+
+void idleSetRefresh(std::function<void()> refresh) {
+    refreshHook = std::move(refresh);
+}
+
+void idleSetHook(std::function<void()> hook) {
+    virtualHook = std::move(hook);
+}
+
+void idle() {
+    if (virtualClockActive()) {
+        advanceVirtualClock(1);
+        if (virtualHook) virtualHook();
+        return;
+    }
+    ensurePipe();
+    if (refreshHook) refreshHook();
+    int64_t untilDeadline = deadlineMs.load(std::memory_order_relaxed) - clockMillis(now());
+    int timeout = idleMaxSleepMs;
+    if (untilDeadline < timeout)
+        timeout = untilDeadline < 0 ? 0 : static_cast<int>(untilDeadline) + 1;
+    pollfd fds[2] = {{wakePipe[0], POLLIN, 0}, {watchedFd, POLLIN, 0}};
+    int count = watchedFd >= 0 ? 2 : 1;
+    if (!wakePending.load()) {
+        int ready = poll(fds, count, timeout);
+        (void)ready;
+    }
+    // Drain, then clear, as the line backends do: a wake-up that lands in between is covered
+    // by the caller looking at the rings after this returns.
+    if (wakePending.load()) {
+        char drain[64];
+        while (read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+        wakePending.store(false);
+    }
+}

@@ -52,8 +52,9 @@ void sysopReloadCommand(CommandLine&) {
         return;
     }
     hangUp(modemPort, configuredHangup());
-    allocateHostTables();
-    hostFlags.abort = readConfiguration(0);
+    // A failed re-read keeps the old tables: the host is not left without users, and
+    // nothing is left to report as an abort at exit.
+    reloadConfiguration();
     hostFlags.answered = 0;
     expertMode = 0;
 }

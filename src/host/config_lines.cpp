@@ -84,7 +84,7 @@ int nextUserField(int position, const char* line, char* dest, int width) {
     return line[position] == '\0' ? -1 : position + 1;
 }
 
-void readUserFields(const char* line, int keyLength, UserEntry* user) {
+void readUserFields(const char* line, int keyLength, UserEntry* user, bool* levelIsNumber) {
     char level[4] = {};
     int position = keyLength;
     position = nextUserField(position, line, user->firstName, sizeof user->firstName - 1);
@@ -93,4 +93,17 @@ void readUserFields(const char* line, int keyLength, UserEntry* user) {
     nextUserField(position, line, level, sizeof level - 1);
     long number = std::strtol(level, nullptr, 10);
     user->level = static_cast<int16_t>(number < 0 ? 0 : number > 10 ? 10 : number);
+    if (levelIsNumber != nullptr) *levelIsNumber = level[0] == '\0' || isNumber(level);
+}
+
+bool isNumber(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-' || *text == '+') ++text;
+    if (std::isdigit(static_cast<unsigned char>(*text)) == 0) return false;
+    while (std::isdigit(static_cast<unsigned char>(*text)) != 0)
+        ++text;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return *text == '\0';
 }

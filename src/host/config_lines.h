@@ -18,8 +18,12 @@ void cleanModemString(char* line, int keyLength);
 int readStartDirectory(const char* text, char* value, int maxLength);
 // An ACCESS: value "path,level", the path cut to its field; 0, or -1 without a comma.
 int readAccessRule(const char* text, AccessEntry* rule);
-// The four USER: fields, each ended by one blank, comma, CR or LF.
-void readUserFields(const char* line, int keyLength, UserEntry* user);
+// The four USER: fields, each ended by one blank, comma, CR or LF. levelIsNumber, when
+// given, tells whether a level field that is there was a number (it is read either way).
+void readUserFields(const char* line, int keyLength, UserEntry* user,
+                    bool* levelIsNumber = nullptr);
+// A value made of an optional sign and digits, blanks and the line end around them.
+bool isNumber(const char* text);
 // One USER: field from position into dest (cut to width characters); the position after
 // its separator, or -1 when the line ended first (and for a position of -1).
 int nextUserField(int position, const char* line, char* dest, int width);

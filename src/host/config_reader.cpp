@@ -46,7 +46,14 @@ int16_t readNumber(const char* line, int column) {
 }
 
 // A threshold: 0..10 as read, anything else admits nobody; an empty value everybody.
+// A value that is there but no number is read the same way, and the SysOp is told.
 int readLevel(const char* line, int column) {
+    char value[configLineSize] = {};
+    copyValue(value, line, column);
+    if (!isNumber(value) && value[0] != '\0' && value[0] != '\r' && value[0] != '\n') {
+        consoleReport("Warning: QUAYSIDE.CFG: the level in \"%.*s\" is not a number\n",
+                      static_cast<int>(std::strcspn(line, "\r\n")), line);
+    }
     int number = readNumber(line, column);
     return number >= 0 && number <= 10 ? number : 11;
 }
@@ -150,7 +157,17 @@ void userKey(char* line, int keyLength, ReadState& state) {
         return;
     }
     UserEntry* user = userTable[userCount];
-    readUserFields(line, keyLength, user);
+    bool levelIsNumber = true;
+    readUserFields(line, keyLength, user, &levelIsNumber);
+    // Read as documented all the same; the SysOp is told on the console, never the caller.
+    if (user->password[0] == '\0') {
+        consoleReport("Warning: QUAYSIDE.CFG: user %s %s has no password\n", user->firstName,
+                      user->lastName);
+    }
+    if (!levelIsNumber) {
+        consoleReport("Warning: QUAYSIDE.CFG: the level of user %s %s is not a number\n",
+                      user->firstName, user->lastName);
+    }
     makeMailName(user);
     ++userCount;
     state.userRead = true;
@@ -188,14 +205,41 @@ bool keyMatches(const char* line, const char* key) {
     return true;
 }
 
-void processLine(char* line, ReadState& state) {
+// A "WORD:" at the start of a line that no key matches but that shares its start with one
+// (BAUDRATE: for BAUD:, HANG: for HANGUP:) is most likely a slip: the SysOp is told.
+void warnAboutLookAlikeKey(const char* line) {
+    char word[16] = {};
+    size_t length = 0;
+    while (length + 1 < sizeof word && std::isalpha(static_cast<unsigned char>(line[length]))) {
+        word[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[length])));
+        ++length;
+    }
+    if (length < 3 || line[length] != ':') return;
     for (const ConfigKey& key : configKeys) {
-        if (state.stop) return;
-        if (!state.startUp && !key.onReload) continue;
-        if (keyMatches(line, key.key)) {
-            key.handle(line, static_cast<int>(std::strlen(key.key)), state);
+        const size_t keyLength = std::strcspn(key.key, ":");
+        if (keyLength == length && std::strncmp(word, key.key, length) == 0) return;
+    }
+    for (const ConfigKey& key : configKeys) {
+        const size_t keyLength = std::strcspn(key.key, ":");
+        const size_t common = keyLength < length ? keyLength : length;
+        if (std::strncmp(word, key.key, common) == 0) {
+            consoleReport("Warning: QUAYSIDE.CFG: %s: is not a key (%s?); the line is ignored\n",
+                          word, key.key);
+            return;
         }
     }
+}
+
+void processLine(char* line, ReadState& state) {
+    bool matched = false;
+    for (const ConfigKey& key : configKeys) {
+        if (state.stop) return;
+        if (!keyMatches(line, key.key)) continue;
+        matched = true;
+        if (!state.startUp && !key.onReload) continue;
+        key.handle(line, static_cast<int>(std::strlen(key.key)), state);
+    }
+    if (!matched) warnAboutLookAlikeKey(line);
 }
 
 void readLines(DosFile* file, ReadState& state) {
@@ -278,6 +322,11 @@ int reloadRead() {
     if (file == nullptr) return reportFailure();
     readLines(file, state);
     dosClose(file);
+    if (userCount == 0) {
+        // Nobody could log on again, the SysOp included: a failed reload.
+        copyField(errorText, "No Users Defined");
+        return reportFailure();
+    }
     reportMailNameClashes();
     return 0;
 }

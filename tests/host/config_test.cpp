@@ -270,6 +270,48 @@ TEST_F(Config, SharedMailNamesAreReportedAtStartUpAndReload) {
     EXPECT_EQ(report, "");
 }
 
+struct SlipCase {
+    const char* name;
+    std::string line;
+    std::string warning;  // on the console; the value is read as documented all the same
+};
+
+class ConfigSlips : public Config, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(ConfigSlips, AreReportedOnTheConsoleAtStartUpAndReload) {
+    ASSERT_EQ(read(valid + GetParam().line), 0);
+    EXPECT_EQ(report, GetParam().warning);
+    copyField(homeDir, "C:\\");
+    allocateTables();
+    ASSERT_EQ(read(valid + GetParam().line, 0), 0);
+    // The reload reads only its own keys, but warns about a slip in any line.
+    EXPECT_EQ(report, GetParam().warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigSlips,
+    ::testing::Values(
+        SlipCase{"UserWithoutPassword", "USER:Bob Smith\r\n",
+                 "Warning: QUAYSIDE.CFG: user Bob Smith has no password\n"},
+        SlipCase{"UserLevelNotANumber", "USER:Bob Smith pw high\r\n",
+                 "Warning: QUAYSIDE.CFG: the level of user Bob Smith is not a number\n"},
+        SlipCase{"ThresholdNotANumber", "VIEW:all\r\n",
+                 "Warning: QUAYSIDE.CFG: the level in \"VIEW:all\" is not a number\n"},
+        SlipCase{"LongerThanAKey", "BAUDRATE:9600\r\n",
+                 "Warning: QUAYSIDE.CFG: BAUDRATE: is not a key (BAUD:?); the line is ignored\n"},
+        SlipCase{"ShorterThanAKey", "HANG:ATH0\r\n",
+                 "Warning: QUAYSIDE.CFG: HANG: is not a key (HANGUP:?); the line is ignored\n"},
+        SlipCase{"EmptyThresholdIsDocumented", "BOOT:\r\n", ""},
+        SlipCase{"UnrelatedWordIsNoSlip", "NOTE: call the harbour master\r\n", ""}),
+    [](const ::testing::TestParamInfo<SlipCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Config, ReloadWithoutUsersFails) {
+    copyField(homeDir, "C:\\");
+    allocateTables();
+    EXPECT_EQ(read("VIEW:3\r\n", 0), 1);
+    EXPECT_STREQ(errorText, "No Users Defined");
+}
+
 TEST(MailName, FromTheNames) {
     struct {
         const char* first;

@@ -50,15 +50,48 @@ TEST_F(SysopAndLocal, ReloadReplacesTheUsers) {
     EXPECT_EQ(line->dtrDrops, 2 + 1 + 1 + 1);
 }
 
-TEST_F(SysopAndLocal, FailedReloadLetsTheHostRunOnAndReportsAtExit) {
+struct BrokenReload {
+    const char* name;
+    std::string configAtW;  // "" removes the file
+    std::string error;
+};
+
+class FailedReload : public SysopAndLocal, public ::testing::WithParamInterface<BrokenReload> {};
+
+// A broken file at W keeps the users and rules loaded before: the SysOp can still log on
+// (and fix the file), and the error is told on the console, not kept for an abort.
+TEST_P(FailedReload, KeepsTheTablesLoadedBefore) {
     call("Mary Jones secret\r", "w\r");
-    modem->step("", 0, "", [this] { std::remove((directory + "/QUAYSIDE.CFG").c_str()); });
+    modem->step("", 0, "", [this] {
+        if (GetParam().configAtW.empty()) {
+            std::remove((directory + "/QUAYSIDE.CFG").c_str());
+        } else {
+            writeFile("QUAYSIDE.CFG", GetParam().configAtW);
+        }
+    });
+    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
+    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
     stopAfterCall();
-    EXPECT_EQ(run(), 1);
-    EXPECT_NE(report.find("Config file error occurred\n"), std::string::npos);
-    EXPECT_EQ(std::string(abortReport()),
-              "\n\n\nQuayside Execution Aborted!\n\nFatal File Error!\n\n\n\n");
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(report.find("Config file error occurred\n" + GetParam().error + "\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("The W reload failed: the users and rules loaded before are kept\n"),
+              std::string::npos);
+    EXPECT_NE(modem->callerReceived.find("Bob Smith **\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                                         "                           Quayside V2.30 - Main Menu"),
+              std::string::npos);
+    EXPECT_EQ(std::string(abortReport()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedReload,
+                         ::testing::Values(BrokenReload{"FileGone", "", "Fatal File Error!"},
+                                           BrokenReload{"NoUsers", "PORT:1\r\nVIEW:3\r\n",
+                                                        "No Users Defined"}),
+                         [](const ::testing::TestParamInfo<BrokenReload>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {
     modem->ring();

@@ -4,8 +4,6 @@
 
 #include "files/files.h"
 #include "platform/disk/drives.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
 #include "session/session.h"
 
 namespace {

@@ -6,9 +6,6 @@
 #include "conversation/conversation.h"
 #include "files/files.h"
 #include "platform/disk/drives.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
-#include "serial/serial.h"
 #include "session/session.h"
 
 namespace {

@@ -7,8 +7,6 @@
 #include "files/files.h"
 #include "files/listing_format.h"
 #include "platform/disk/drives.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
 #include "serial/serial.h"
 #include "session/session.h"
 

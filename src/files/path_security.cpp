@@ -10,8 +10,6 @@
 #include "conversation/conversation.h"
 #include "platform/disk/dos_name.h"
 #include "platform/disk/drives.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
 #include "session/session.h"
 
 namespace {

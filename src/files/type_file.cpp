@@ -7,8 +7,6 @@
 #include "conversation/conversation.h"
 #include "files/files.h"
 #include "platform/disk/dos_file.h"
-#include "platform/text/bounded_copy.h"
-#include "platform/time/deadline.h"
 #include "serial/serial.h"
 #include "session/session.h"
 

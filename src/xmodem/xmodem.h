@@ -90,13 +90,13 @@ class XferFile {
 // An XferFile over a stdio stream the caller opened in binary mode and closes itself.
 class StdioXferFile : public XferFile {
   public:
-    explicit StdioXferFile(FILE* stream) : stream(stream) {}
+    explicit StdioXferFile(FILE* stream) : stream_(stream) {}
     size_t read(uint8_t* buffer, size_t count) override;
     size_t write(const uint8_t* buffer, size_t count) override;
     bool error() const override;
 
   private:
-    FILE* stream;
+    FILE* stream_;
 };
 
 constexpr uint8_t crcMode = 0x01;  // XferBlock::flags bit 0: CRC-16 rather than checksum

@@ -94,7 +94,7 @@ TEST_F(CallerIo, TimeOutCountsFromTheLastKeyAndKeepsTheText) {
     int64_t start = elapsedMs();
     EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1);
     EXPECT_STREQ(buffer, "ab");
-    EXPECT_NEAR(elapsedMs() - start, 90000, 5);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 90000, 5);
 }
 
 TEST_F(CallerIo, LocalKeyWinsOverTheLineInTheSamePoll) {
@@ -128,7 +128,7 @@ TEST_F(CallerIo, AskContinueAnswers) {
     modem->clearSteps();
     int64_t start = elapsedMs();
     EXPECT_EQ(askContinue(), -1);  // five minutes of silence stop the listing
-    EXPECT_NEAR(elapsedMs() - start, 1000 + 300000, 10);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 1000 + 300000, 10);
 }
 
 TEST_F(CallerIo, TextFilePausesEvery21LinesAndSkipsAnUnendedLastLine) {

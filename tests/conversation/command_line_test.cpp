@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    70,
                                    "12345678901234567890123456789012345678901234567890"
                                    "123456789012345678"}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<ArgumentCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
     });
 
 }  // namespace

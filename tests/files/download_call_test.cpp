@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\tReady to send DATA.BIN : 1024 bytes; 1 1K-XModem blocks\n"},
                       DownloadCase{"OneKSeveralBlocks", "2", true, 5000,
                                    "\tReady to send DATA.BIN : 5000 bytes; 5 1K-XModem blocks\n"}),
-    [](const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DownloadCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TransferCall, DownloadAsksForTheNameAndShowsTheMenuByteForByte) {
     writeArea("NOTES.TXT", "hello\r\n");
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "D\r",
                                    {},
                                    "D\r\n\r\n\r\n\t\tEnter Filename to Download : "}),
-    [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EarlyEndCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TransferCall, AnswerNineGoesBackToTheMenuWithoutAPause) {
     writeArea("DATA.BIN", "data");

@@ -92,6 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "# Blks Sent  : ", "# Bytes Sent : "},
                       WindowCase{"Upload", uploadStatusWindow, " XModem / XModem CRC Upload ",
                                  "# Blks Rcvd  : ", "# Bytes Rcvd : "}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WindowCase>& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace

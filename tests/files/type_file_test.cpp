@@ -110,10 +110,10 @@ TEST_F(TypeFile, LocalOperatorReadsOnTheConsoleOnly) {
     typeFileCommand(command);
     line->pump();
     EXPECT_EQ(line->sent, "");
-    bool shown = false;
+    bool onScreen = false;
     for (int row = 0; row < 25; ++row)
-        shown = shown || screenRow(row) == "harbour chart";
-    EXPECT_TRUE(shown);
+        onScreen = onScreen || screenRow(row) == "harbour chart";
+    EXPECT_TRUE(onScreen);
 }
 
 TEST_F(TypeFile, SilentPromptEndsTheCommandQuietly) {

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The receiver takes whatever blocks come; the answer only picks the texts.
                       NewFileCase{"OneKAnswerShortBlocks", "2", 128, 3000,
                                   "\n\n\tReady to receive NEW.BIN using 1K-XModem\n"}),
-    [](const ::testing::TestParamInfo<NewFileCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NewFileCase>& paramInfo) { return paramInfo.param.name; });
 
 struct OverwriteCase {
     const char* name;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Y", "Y"},
                       true,
                       "README.BAK"}),
-    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OverwriteCase>& paramInfo) { return paramInfo.param.name; });
 
 struct FailureCase {
     const char* name;
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, UploadFails,
                                            // The block in flight when the caller stops arrives too.
                                            FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
                                            FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<FailureCase>& paramInfo) {
+                             return paramInfo.param.name;
                          });
 
 TEST_F(TransferCall, UploadThatCannotBeCreatedFails) {

@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Select One : ", "p\r"},
                                 {"Send message to : ", "bob smith\r"}},
                                " 1["}),
-    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DropCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 class LineTrouble : public HostRun {
   protected:

@@ -113,7 +113,8 @@ TEST_F(ModemSequence, DtrDropHoldsTwoSecondsEachWay) {
         wasDtr = line->dtr;
     };
     EXPECT_EQ(run(), 0);
-    EXPECT_NEAR(raisedAt - droppedAt, 2000, 2);  // expires at the first reading past it
+    EXPECT_NEAR(static_cast<double>(raisedAt - droppedAt), 2000,
+                2);  // expires at the first reading past it
     // Then two seconds more with DTR up, a second of quiet, and the restart.
     EXPECT_GE(restartAt - raisedAt, 3000);
     EXPECT_LE(restartAt - raisedAt, 3200);

@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false, false},
         LineCase{"ErrorStopsTheLine", false, "ATH0#E1\rAT\r", error + ok, true, false, false,
                  false}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST(AtSettings, LineSettingsTakeEffect) {
     AtSettings settings;

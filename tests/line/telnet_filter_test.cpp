@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         NegotiationCase{"EnterInBinaryModeUntouched",
                         {{callerAcks, "", ""},
                          {bytes({'\r', 0, '\r', '\n'}), bytes({'\r', 0, '\r', '\n'}), ""}}}),
-    [](const testing::TestParamInfo<NegotiationCase>& info) {
-        return std::string(info.param.name);
+    [](const testing::TestParamInfo<NegotiationCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
     });
 
 TEST(TelnetFilter, OutgoingEscaping) {

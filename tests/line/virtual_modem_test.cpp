@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                    9000,
                    false},
         EscapeCase{"RightAfterConnect", {{2500, '+'}, {2550, '+'}, {2600, '+'}}, 9000, false}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EscapeCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST(VirtualModem, EscapeKeepsTheCallAndPassesThePluses) {
     Host host;
@@ -218,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallEnds,
                                          EndCase{"DtrDropped", 2, noCarrier, true},
                                          EndCase{"CallerLeftOnline", 3, noCarrier, false},
                                          EndCase{"CallerLeftInCommandMode", 4, noCarrier, false}),
-                         [](const testing::TestParamInfo<EndCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<EndCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST(VirtualModem, CarrierFollowsTheCaller) {

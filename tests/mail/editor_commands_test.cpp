@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "   Insert line after line #0\r\n\r\n"},
         EditorCase{"InsertOfAnEmptyLineDoesNothing", Command::insert, three, "2\r\r", 0, three,
                    ""}),
-    [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditorCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(MailLine, InsertLeavesTheInsertedTextInScratch) {
     copyField(messageLines[0], "one");

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(50, 'a') + " ", std::string(19, 'b')},
         WrapCase{"NoBreakAtAll", std::string(70, 'x'), std::string(70, 'x'), ""},
         WrapCase{"ShortLineWithoutBreak", "abc", "abc", ""}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WrapCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 struct InputCase {
     const char* name;
@@ -163,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"word word word word word word word word word word word word word word ",
                    "word word word word word word word word word word word word word word "},
                   ""}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InputCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(MailLine, LastColumnEchoReplacesAndRubsOut) {
     line->feed(lines(19, "x") + b69 + "bc\bd\r");
@@ -176,7 +180,7 @@ TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {
     modem->step("", 30000, "abc");
     int64_t start = elapsedMs();
     EXPECT_EQ(messageInput(messageWidth, 60000), -1);
-    EXPECT_NEAR(elapsedMs() - start, 90000, 5);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 90000, 5);
 }
 
 // The operator writes at the console: nothing goes to the line, and what arrives there

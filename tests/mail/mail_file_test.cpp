@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       setrlimit(RLIMIT_FSIZE, &limit);
                                   },
                                   [] { setrlimit(RLIMIT_FSIZE, &savedLimit); }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(MailFile, ShortWriteToANewMailboxLeavesNoFile) {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"ReadMenu", {{"Select : ", "R\r"}}, "Select One : ", "Select : "},
         TimeoutCase{"KillMenu", {{"Select : ", "K\r"}}, "Select One : ", "Continue..."},
         TimeoutCase{"KillConfirmation", {{"Select : ", "K P\r"}}, "? : ", "Continue..."}),
-    [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TimeoutCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 }  // namespace

@@ -81,8 +81,8 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellExitWordTest, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Case>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST(ShellExitWord, TheOperatorsOwnStartupFileStillRunsUnderDash) {

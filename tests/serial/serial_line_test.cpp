@@ -109,7 +109,7 @@ TEST_F(SerialLine, ResponseLinesAreJoinedAndEndAfter100Quiet) {
     int64_t start = clockMillis(now());
     modemReadResponse(5000);
     EXPECT_STREQ(responseBuffer, "OKRING");
-    EXPECT_NEAR(clockMillis(now()) - start, 150, 3);
+    EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 150, 3);
 }
 
 TEST_F(SerialLine, SilentLineGivesAnEmptyResponseAfterTheTimeout) {
@@ -117,7 +117,7 @@ TEST_F(SerialLine, SilentLineGivesAnEmptyResponseAfterTheTimeout) {
     int64_t start = clockMillis(now());
     modemReadResponse(5000);
     EXPECT_STREQ(responseBuffer, "");
-    EXPECT_NEAR(clockMillis(now()) - start, 5000, 2);
+    EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 5000, 2);
 }
 
 TEST_F(SerialLine, LongResponseStopsAt1023AndLeavesTheRest) {
@@ -134,7 +134,7 @@ TEST_F(SerialLine, DrainWaitsForASecondOfQuiet) {
     schedule({{0, "a"}, {900, "b"}, {1800, "c"}});
     int64_t start = clockMillis(now());
     drainInput(modemPort);
-    EXPECT_NEAR(clockMillis(now()) - start, 2800, 3);
+    EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 2800, 3);
     EXPECT_EQ(serialGet(modemPort), -1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(SerialLine, EscapeKeepsItsGuardTimes) {
     modemEscape();
     ASSERT_EQ(plusAt.size(), 3u);
     EXPECT_GE(plusAt[0], 1000);
-    EXPECT_NEAR(plusAt[2] - plusAt[0], 100, 5);
+    EXPECT_NEAR(static_cast<double>(plusAt[2] - plusAt[0]), 100, 5);
     EXPECT_GE(clockMillis(now()) - start - plusAt[2], 2000);
 }
 

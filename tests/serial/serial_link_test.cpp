@@ -53,7 +53,7 @@ TEST_F(SerialLinkTest, GetByteTakesWhatArrivesAndTimesOutOnTheDeadline) {
     EXPECT_EQ(link.getByte(0, nullptr), -1);  // no wait at all
     EXPECT_EQ(elapsedMs(), 300);
     EXPECT_EQ(link.getByte(2000, nullptr), -1);
-    EXPECT_NEAR(elapsedMs(), 2300, 2);
+    EXPECT_NEAR(static_cast<double>(elapsedMs()), 2300, 2);
 }
 
 TEST_F(SerialLinkTest, PutByteWaitsForRoomButNotForever) {
@@ -69,7 +69,7 @@ TEST_F(SerialLinkTest, PutByteWaitsForRoomButNotForever) {
     fillTransmitRing();
     int64_t before = elapsedMs();
     EXPECT_NE(link.putByte('z'), 0);
-    EXPECT_NEAR(elapsedMs() - before, SerialLink::putWaitMs, 2);
+    EXPECT_NEAR(static_cast<double>(elapsedMs() - before), SerialLink::putWaitMs, 2);
 }
 
 TEST_F(SerialLinkTest, LostCarrierEndsEveryWaitAtOnce) {

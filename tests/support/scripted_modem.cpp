@@ -16,10 +16,10 @@ void ScriptedModem::respond(const std::string& text) {
     if (!text.empty()) line->feed("\r\n" + text + "\r\n");
 }
 
-void ScriptedModem::commandLine(const std::string& line) {
+void ScriptedModem::commandLine(const std::string& typed) {
     // Like a real modem, anything before "AT" on the line is noise.
-    size_t at = line.find("AT");
-    std::string command = at == std::string::npos ? line : line.substr(at);
+    size_t at = typed.find("AT");
+    std::string command = at == std::string::npos ? typed : typed.substr(at);
     commands.push_back(command);
     if (command == "ATA") {
         respond(connectText);

@@ -18,7 +18,7 @@
 
 class ScriptedModem {
   public:
-    explicit ScriptedModem(MemoryLine* line) : line(line) {}
+    explicit ScriptedModem(MemoryLine* farEnd) : line(farEnd) {}
 
     // ---- The modem ----
     std::map<std::string, std::string> replies;  // command -> response ("" = silent)
@@ -63,7 +63,7 @@ class ScriptedModem {
 
   private:
     void hostSent(char byte, int64_t nowMs);
-    void commandLine(const std::string& line);
+    void commandLine(const std::string& typed);
     void respond(const std::string& text);
     void runScript(int64_t nowMs);
 

@@ -165,9 +165,9 @@ const size_t sizes[] = {0, 1, 127, 128, 129, 1000, 1024, 1025, 1 << 20};
 INSTANTIATE_TEST_SUITE_P(Peers, InteropTest,
                          ::testing::Combine(::testing::Range<size_t>(0, 10),
                                             ::testing::ValuesIn(sizes)),
-                         [](const auto& info) {
-                             return std::string(peerConfigs()[std::get<0>(info.param)].name) + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& paramInfo) {
+                             return std::string(peerConfigs()[std::get<0>(paramInfo.param)].name) +
+                                    "_" + std::to_string(std::get<1>(paramInfo.param));
                          });
 
 TEST(Interop, PythonSenderThatIgnoresCrcCallsIsReceivedInChecksumMode) {

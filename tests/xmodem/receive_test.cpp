@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Timed out waiting for data"},
         BadBlockCase{"DamagedDataByte", true, [](auto& e) { e[dataStart + 9].damaged = true; },
                      "Received character error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReceiveTest, WrongFirstCrcByteIsRefusedWithoutWaitingForTheSecond) {
     std::vector<uint8_t> frame = makeFrame(1, blockData(1, 128), true);
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      scriptedLine.queue({ctlEot, ctlEot});
                                  },
                                  19, "Modem is not online", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReceiveTest, ShortWriteCancelsWithWriteError) {
     file.writeLimit = 200;

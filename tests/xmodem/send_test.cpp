@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true},
                       StartCase{"DamagedStartByte", [] { scriptedLine.damaged('C'); }, 18,
                                 "Received character error", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SendTest, ReadErrorCancels) {
     file = MemoryXferFile(std::vector<uint8_t>(1000, 9));

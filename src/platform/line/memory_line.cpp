@@ -4,7 +4,7 @@
 namespace {
 class BorrowedLine : public LineBackend {
   public:
-    explicit BorrowedLine(MemoryLine* target) : target(target) {}
+    explicit BorrowedLine(MemoryLine* line) : target(line) {}
     bool start(LineDevice& device) override { return target->start(device); }
     std::string failure() const override { return target->failure(); }
     void kick() override { target->kick(); }

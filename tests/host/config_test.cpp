@@ -303,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Warning: QUAYSIDE.CFG: HANG: is not a key (HANGUP:?); the line is ignored\n"},
         SlipCase{"EmptyThresholdIsDocumented", "BOOT:\r\n", ""},
         SlipCase{"UnrelatedWordIsNoSlip", "NOTE: call the harbour master\r\n", ""}),
-    [](const ::testing::TestParamInfo<SlipCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SlipCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(Config, ReloadWithoutUsersFails) {
     copyField(homeDir, "C:\\");

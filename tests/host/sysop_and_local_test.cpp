@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReload,
                          ::testing::Values(BrokenReload{"FileGone", "", "Fatal File Error!"},
                                            BrokenReload{"NoUsers", "PORT:1\r\nVIEW:3\r\n",
                                                         "No Users Defined"}),
-                         [](const ::testing::TestParamInfo<BrokenReload>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<BrokenReload>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {

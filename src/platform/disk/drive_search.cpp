@@ -2,6 +2,7 @@
 // entries, sorted by name, and find-next hands them out one by one.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/dos_name.h"
@@ -59,9 +60,9 @@ int findFirst(const char* pattern, int attribute, FindResult* result, FindState*
         }
     }
     const std::string& root = mappedDrive(directory.drive)->root;
-    for (const HostEntry& entry : listEntries(root, directory.hostPath)) {
+    for (HostEntry& entry : listEntries(root, directory.hostPath)) {
         if (entry.kind == EntryKind::directory && !directories) continue;
-        if (dosPatternMatches(wanted, entry.name)) search->matches.push_back(entry);
+        if (dosPatternMatches(wanted, entry.name)) search->matches.push_back(std::move(entry));
     }
     if (search->matches.empty()) {
         delete search;

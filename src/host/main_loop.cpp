@@ -131,6 +131,8 @@ void answerCall() {
     clearScreen();
     if (!readConnect()) {
         if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
+        // The next caller's RING may have come right behind the NO CARRIER.
+        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
         hostFlags.answered = 0;
         drainNoticingRing();
         setCursor(0);

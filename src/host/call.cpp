@@ -10,6 +10,7 @@
 #include "logon/logon.h"
 #include "mail/mail.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ void shellCommand(CommandLine&) {
 
 void goodbyeCommand(CommandLine&) {
     hostFlags.callDone = 1;
-    if (goodbye() == -1) hostFlags.callDone = 0;
+    if (goodbye() == -1) {
+        hostFlags.callDone = 0;
+        return;
+    }
+    hostFlags.endReason = "goodbye (G)";
 }
 
 void expertCommand(CommandLine&) {
@@ -51,10 +56,17 @@ void sysopReloadCommand(CommandLine&) {
         hostFlags.callDone = 0;
         return;
     }
+    // Logged here, while the caller's record is still there to name them.
+    callerLog("hang-up: log off and reload (W)");
+    hostFlags.endLogged = 1;
     hangUp(modemPort, configuredHangup());
     // A failed re-read keeps the old tables: the host is not left without users, and
     // nothing is left to report as an abort at exit.
-    reloadConfiguration();
+    currentUser = -1;  // the call is over; its record may be gone
+    if (reloadConfiguration() != 0) {
+        callerLog("configuration reload failed, the users and rules before are kept: %s",
+                  errorText);
+    }
     hostFlags.answered = 0;
     expertMode = 0;
 }
@@ -120,6 +132,7 @@ void commandLoop() {
             if (goodbye() == -1) hostFlags.callDone = 0;
             continue;
         }
+        if (line.text[0] != '\0') callerLog("command: %s", line.text);
         dispatchCommand(line);
         if (waitInterrupted()) hostFlags.callDone = 1;
     }
@@ -152,7 +165,11 @@ void runCall() {
     newLines(1, 0);
     currentUser = logonDialogue();
     if (currentUser < 0) {
-        if (currentUser == -2) hostFlags.stop = 1;
+        hostFlags.endReason = "logon failed";
+        if (currentUser == -2) {
+            hostFlags.stop = 1;
+            hostFlags.endReason = "stop at the keyboard";
+        }
         return;
     }
     if (displayTextFile("QUAYSIDE.BUL", 0) == 0) pressEnterToContinue(120000);

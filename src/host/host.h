@@ -53,6 +53,7 @@ const char* abortReport();
 struct ProgramOptions {
     std::string comLines[5];                           // [1..4]: "" = the default line
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
+    std::string logFile;                               // --log FILE: the caller log
     bool headless = false;
     bool help = false;
     bool version = false;

@@ -15,6 +15,7 @@
 #include "platform/screen/screen.h"
 #include "platform/time/clock.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 
 HostFlags hostFlags;
 
@@ -149,6 +150,7 @@ void answerCall() {
     }
     if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
     localMode = 0;
+    callerLog("call answered: %s", responseBuffer);
     for (int dot = 0; dot < 10 && !waitInterrupted(); ++dot) {
         sendToCaller(".");
         delayMs(500);
@@ -190,7 +192,24 @@ void endCallOnLine(bool lost) {
     hangUp(modemPort, configuredHangup());
 }
 
+// The reason the log gives for the end of a call: a caller who can no longer be reached,
+// or a stop request, explains a time-out or an unfinished logon better than they do.
+const char* endReason() {
+    const char* reason = hostFlags.endReason != nullptr ? hostFlags.endReason : "time-out";
+    bool mayBeTheLine = reason == std::string("time-out") || reason == std::string("logon failed");
+    if (mayBeTheLine && stopRequested()) return "host stopping";
+    if (mayBeTheLine && !localMode && callerLost()) {
+        return serialCarrier(modemPort) == Carrier::absent ? "carrier lost"
+                                                           : "caller stopped reading";
+    }
+    return reason;
+}
+
 void logoff() {
+    if (!hostFlags.endLogged)
+        callerLog(localMode ? "local logoff: %s" : "hang-up: %s", endReason());
+    hostFlags.endReason = nullptr;
+    hostFlags.endLogged = 0;
     hostFlags.answered = 0;
     const bool lost = callerLost();
     callerWatchStop();
@@ -247,6 +266,7 @@ void waitLoop() {
                 setCursor(1);
                 currentUser = -1;
                 hostFlags.answered = 1;
+                callerLog("local logon at the keyboard");
             }
         }
         if (hostFlags.answered) {
@@ -312,10 +332,20 @@ void startUp(bool& portOpened) {
     if (!debugMode) clearScreen();
     waitingScreen();
     std::memset(responseBuffer, 0, sizeof responseBuffer);
+    callerLogSetPort(comPort);
+    callerLog("host started");
 }
 
 void exitHost(bool portOpened) {
-    if (portOpened) serialClose(modemPort);
+    if (portOpened) {
+        localMode = 0;  // the host's own lines are the port's, not the last caller's
+        currentUser = -1;
+        std::string reason = hostFlags.abort ? errorText : "";
+        while (!reason.empty() && reason.back() == '\n')
+            reason.pop_back();
+        callerLog("host stopped%s%s", reason.empty() ? "" : " after an abort: ", reason.c_str());
+        serialClose(modemPort);
+    }
     modemPort = nullptr;
     if (!debugMode) clearScreen();
     lastAbortReport.clear();

@@ -15,6 +15,7 @@
 #include "platform/line/line_address.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal_painter.h"
+#include "session/caller_log.h"
 
 namespace {
 
@@ -104,6 +105,10 @@ int quaysideMain(int argc, char** argv) {
         std::puts("Quayside 2.30");
         return 0;
     }
+    if (!options.logFile.empty() && !callerLogOpen(options.logFile.c_str(), error)) {
+        std::fprintf(stderr, "quayside: --log %s\n", error.c_str());
+        return 2;
+    }
     if (!setUpDrives(options, error)) {
         std::fprintf(stderr, "quayside: %s\n", error.c_str());
         return 2;
@@ -113,6 +118,7 @@ int quaysideMain(int argc, char** argv) {
     screenStartPainter(options.headless);
     keyboardStart();
     int status = runHost();
+    callerLogClose();
     keyboardStop();
     screenStopPainter();
     std::fputs(abortReport(), stdout);

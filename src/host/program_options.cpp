@@ -7,7 +7,8 @@
 #include "platform/line/line_address.h"
 
 const char programHelp[] =
-    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--headless] [--help] [--version]\n"
+    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--headless] [--help]\n"
+    "                [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -27,6 +28,10 @@ const char programHelp[] =
     "  --drive L=DIR  map drive letter L to directory DIR. C: is the directory the host\n"
     "                 was started in unless given here. START: and ACCESS: in\n"
     "                 QUAYSIDE.CFG name directories as C:\\FILES, D:\\UPLOADS ...\n"
+    "  --log FILE     append the caller log to FILE as well: one line per call, logon,\n"
+    "                 command, transfer, message saved and hang-up, with time, line and\n"
+    "                 caller (never a password or a message text). The log always goes\n"
+    "                 to standard error, except onto the terminal the screen is painted on\n"
     "  --headless     do not paint the local screen (also when output is no terminal);\n"
     "                 start-up errors and the abort report still go to standard output\n"
     "  --help         this text\n"
@@ -66,6 +71,12 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
             options.help = true;
         } else if (std::strcmp(argument, "--version") == 0) {
             options.version = true;
+        } else if (std::strcmp(argument, "--log") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "--log needs FILE";
+                return false;
+            }
+            options.logFile = argv[++i];
         } else if (std::strcmp(argument, "--com") == 0 || std::strcmp(argument, "--drive") == 0) {
             bool com = argument[2] == 'c';
             const char* value = i + 1 < argc ? argv[++i] : nullptr;

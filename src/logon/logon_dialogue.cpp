@@ -5,6 +5,7 @@
 #include "conversation/conversation.h"
 #include "logon/logon.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 #include "session/session.h"
 
 namespace {
@@ -29,7 +30,10 @@ int logonDialogue() {
         int result = readCallerLine(logonLineLength, line, echoMaskAfterTwoWords, 60000);
         // Before the time-out test: a local operator who stays silent stops the host too.
         if (line[0] == '\0' && localMode) return -2;
-        if (result == -1) return -1;  // a partly typed line does not help
+        if (result == -1) {
+            callerLog("logon refused: no name given");
+            return -1;  // a partly typed line does not help
+        }
         if (line[0] != '\0') {
             position = nextWord(firstName, sizeof firstName, line, 0);
             break;
@@ -39,12 +43,16 @@ int logonDialogue() {
     if (position == 0) {
         zeroFill(sizeof line, line);
         sendToCaller("    Enter Last Name  : ");
-        if (readCallerLine(logonLineLength, line, echoMaskAfterOneWord, 60000) == -1) return -1;
+        if (readCallerLine(logonLineLength, line, echoMaskAfterOneWord, 60000) == -1) {
+            callerLog("logon refused: %s (no last name given)", firstName);
+            return -1;
+        }
     }
     position = nextWord(lastName, sizeof lastName, line, position);
 
     int user = findUser(firstName, lastName);
     if (user < 0) {
+        callerLog("logon refused: %s %s (not registered)", firstName, lastName);
         newLines(2, 0);
         sendToCaller("\tSorry - you are not registered here!");
         newLines(2, 0);
@@ -59,10 +67,16 @@ int logonDialogue() {
         result = readCallerLine(passwordLength, password, echoAsterisks, 60000);
     }
     newLines(1, 0);
-    if (result == -1) return -1;
+    if (result == -1) {
+        callerLog("logon refused: %s %s (no password given)", firstName, lastName);
+        return -1;
+    }
     if (!equalsIgnoringCase(userTable[user]->password, password)) {
+        callerLog("logon refused: %s %s (wrong password)", firstName, lastName);
         sendToCaller("\r\n\r\n\t\tInvalid Logon!!\r\n\r\n");
         return -1;
     }
+    currentUser = user;  // so the log names the caller from this line on
+    callerLog("logon accepted: %s %s", firstName, lastName);
     return user;
 }

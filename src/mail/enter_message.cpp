@@ -10,6 +10,7 @@
 #include "mail/mail_menus.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
+#include "session/caller_log.h"
 #include "session/session.h"
 
 namespace {
@@ -47,6 +48,17 @@ Message chooseMailbox(CommandLine& line) {
     }
     message.kind = kind;
     return message;
+}
+
+// The log names the mailbox and the addressee, never the text.
+void logSavedMessage(MailKind kind, int addressee) {
+    if (kind == MailKind::personal && addressee >= 0 && addressee < userCount) {
+        callerLog("mail saved: personal to %s %s", userTable[addressee]->firstName,
+                  userTable[addressee]->lastName);
+    } else {
+        callerLog("mail saved: %s",
+                  kind == MailKind::publicBoard ? "public message" : "comment to the SysOp");
+    }
 }
 
 // The editor loop; returns when the message was saved or given up.
@@ -88,7 +100,10 @@ void editMessage(Message& message) {
                 break;
             case 'S':
             case 's':
-                if (saveMessage(message.kind, message.addressee, message.lastLine) == 0) return;
+                if (saveMessage(message.kind, message.addressee, message.lastLine) == 0) {
+                    logSavedMessage(message.kind, message.addressee);
+                    return;
+                }
                 // Nothing was written: the message stays here for another S or an A.
                 newLines(2, 1);
                 sendToCaller("\t\t >>> Error opening mailfile! <<<");

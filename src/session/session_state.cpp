@@ -1,6 +1,7 @@
 // The run-wide caller state and the thresholds, and their state before start-up.
 #include <cstring>
 
+#include "session/caller_log.h"
 #include "session/session.h"
 
 char homeDir[homeDirSize] = {};
@@ -28,4 +29,5 @@ void sessionReset() {
     releaseTables();
     userCount = 0;
     accessCount = -1;
+    callerLogReset();
 }

@@ -19,6 +19,7 @@
 #include "platform/time/clock.h"
 #include "platform/time/idle.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 
 const char standardConfig[] =
     "# test configuration\r\n"
@@ -47,6 +48,7 @@ void HostRun::SetUp() {
     ASSERT_EQ(mkdir((directory + "/FILES").c_str(), 0755), 0);
     useVirtualClock(virtualStartSeconds, 0);
     hostReset();
+    callerLogToStandardError(false);  // tests that read the log give it a file
     serialReset();
     consoleReset();
     keyboardReset();

@@ -1,0 +1,109 @@
+// The caller log's sinks: standard error and the --log file, each line one write(2) so
+// lines from one host never interleave and a crash never leaves half a line behind.
+#include "session/caller_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/screen/terminal_painter.h"
+#include "session/session.h"
+
+namespace {
+int logFile = -1;
+bool toStandardError = true;
+char portName[8] = "COM1";
+
+constexpr size_t eventLimit = 200;  // a command line is 70 characters; room to spare
+
+void appendPrintable(std::string& out, const char* text, size_t limit) {
+    for (size_t i = 0; text[i] != '\0' && i < limit; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+}
+
+void writeAll(int descriptor, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;  // a log that cannot be written must not stop the host
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+// The logged-on user's names, or "-".
+std::string callerName() {
+    if (currentUser < 0 || currentUser >= userCount || userTable[currentUser] == nullptr)
+        return "-";
+    return std::string(userTable[currentUser]->firstName) + " " + userTable[currentUser]->lastName;
+}
+}  // namespace
+
+std::string callerLogFormat(ClockReading when, const char* line, const char* caller,
+                            const char* event) {
+    time_t seconds = static_cast<time_t>(when.seconds);
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string out = std::string(stamp) + " " + line + " [";
+    appendPrintable(out, caller, eventLimit);
+    out += "] ";
+    // The host's own texts often end in a line end; the log line has its own.
+    size_t length = std::strlen(event);
+    while (length > 0 && (event[length - 1] == '\n' || event[length - 1] == '\r'))
+        --length;
+    appendPrintable(out, event, length < eventLimit ? length : eventLimit);
+    return out + "\n";
+}
+
+bool callerLogOpen(const char* path, std::string& error) {
+    int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (descriptor < 0) {
+        error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    callerLogClose();
+    logFile = descriptor;
+    return true;
+}
+
+void callerLogClose() {
+    if (logFile >= 0) close(logFile);
+    logFile = -1;
+}
+
+void callerLogToStandardError(bool on) {
+    toStandardError = on;
+}
+
+void callerLogSetPort(int comPort) {
+    std::snprintf(portName, sizeof portName, "COM%d", comPort);
+}
+
+void callerLog(const char* format, ...) {
+    bool standardError = toStandardError && !(isatty(STDERR_FILENO) && screenPainting());
+    if (!standardError && logFile < 0) return;
+    char event[eventLimit + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(event, sizeof event, format, arguments);
+    va_end(arguments);
+    std::string text =
+        callerLogFormat(now(), localMode ? "LOCAL" : portName, callerName().c_str(), event);
+    if (standardError) writeAll(STDERR_FILENO, text);
+    if (logFile >= 0) writeAll(logFile, text);
+}
+
+void callerLogReset() {
+    callerLogClose();
+    toStandardError = true;
+    std::snprintf(portName, sizeof portName, "COM1");
+}

@@ -1,0 +1,139 @@
+// The caller log over whole calls on the virtual clock: every event of a call in order,
+// with the caller named once logged on, the reason each call ended, and no password.
+#include "session/caller_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/keyboard.h"
+#include "platform/time/deadline.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+class CallerLog : public HostRun {
+  protected:
+    void SetUp() override {
+        HostRun::SetUp();
+        logPath = directory + ".log";  // beside the BBS, out of the file area
+        std::string error;
+        ASSERT_TRUE(callerLogOpen(logPath.c_str(), error)) << error;
+    }
+    void TearDown() override {
+        callerLogClose();
+        unlink(logPath.c_str());
+        HostRun::TearDown();
+    }
+
+    // The log's lines without their time stamps ("YYYY-MM-DD HH:MM:SS ").
+    std::vector<std::string> events() {
+        std::ifstream in(logPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.size() > 20 ? line.substr(20) : line);
+        return lines;
+    }
+    std::string wholeLog() {
+        std::ifstream in(logPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string logPath;
+};
+
+TEST_F(CallerLog, RefusedAndAcceptedCallsInOrderWithoutThePassword) {
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "Mary Jones wrongpw\r");
+    modem->afterCommand("AT", 3000, "");
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "mary jones secret\r");
+    modem->step("Select : ", 0, "V\r");
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "t NOTES.TXT\r");
+    modem->step("Select : ", 0, "G\r");
+    modem->step("Quayside?  ", 0, "\r");
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "COM1 [-] host started",
+                            "COM1 [-] call answered: CONNECT 2400",
+                            "COM1 [-] logon refused: Mary Jones (wrong password)",
+                            "COM1 [-] hang-up: logon failed",
+                            "COM1 [-] call answered: CONNECT 2400",
+                            "COM1 [Mary Jones] logon accepted: mary jones",
+                            "COM1 [Mary Jones] command: V",
+                            "COM1 [Mary Jones] command: t NOTES.TXT",
+                            "COM1 [Mary Jones] command: G",
+                            "COM1 [Mary Jones] hang-up: goodbye (G)",
+                            "LOCAL [-] local logon at the keyboard",
+                            "LOCAL [-] local logoff: stop at the keyboard",
+                            "COM1 [-] host stopped",
+                        }));
+    std::string log = wholeLog();
+    EXPECT_EQ(log.find("wrongpw"), std::string::npos);
+    EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(ScriptedModem&)> script;  // after the logon, at the menu
+    const char* lastEvent;                       // the call's last line in the log
+};
+
+class CallEnd : public CallerLog, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(CallEnd, TheHangUpGivesItsReason) {
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    GetParam().script(*modem);
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> lines = events();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], GetParam().lastEvent);
+}
+
+const EndCase endCases[] = {
+    {"Goodbye",
+     [](ScriptedModem& m) {
+         m.step("Select : ", 0, "g\r");
+         m.step("Quayside?  ", 0, "\r");
+     },
+     "COM1 [Mary Jones] hang-up: goodbye (G)"},
+    {"ReturnFromGoodbyeThenTimeOut",
+     [](ScriptedModem& m) {
+         m.step("Select : ", 0, "G\r");
+         m.step("Quayside?  ", 0, "R\r");  // back to the menu, then silence
+     },
+     "COM1 [Mary Jones] hang-up: time-out"},
+    {"Reload",
+     [](ScriptedModem& m) {
+         m.step("Select : ", 0, "W\r");
+         m.step("Quayside?  ", 0, "\r");
+     },
+     "COM1 [Mary Jones] hang-up: log off and reload (W)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reasons, CallEnd, ::testing::ValuesIn(endCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CallerLog, StopDuringACallIsTheHangUpsReason) {
+    modem->ring();
+    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->step("Select : ", 500, "", [] { requestStop(); });
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> lines = events();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "COM1 [Mary Jones] hang-up: host stopping");
+    EXPECT_EQ(lines.back(), "COM1 [-] host stopped");
+}
+
+}  // namespace

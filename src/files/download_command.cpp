@@ -7,6 +7,7 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/drive_xfer_file.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 #include "session/session.h"
 #include "xmodem/xmodem.h"
 
@@ -15,14 +16,15 @@ struct DownloadProtocol {
     int blockLength;
     const char* readyFormat;
     const char* title;
+    const char* logName;
 };
 
 const DownloadProtocol xmodemDownload{shortBlockLength,
                                       "\n\n\tReady to send %s : %ld bytes; %ld XModem blocks\n",
-                                      " XModem / XModem CRC Download "};
+                                      " XModem / XModem CRC Download ", "XModem"};
 const DownloadProtocol oneKDownload{longBlockLength,
                                     "\n\n\tReady to send %s : %ld bytes; %ld 1K-XModem blocks\n",
-                                    " 1K-XModem Download "};
+                                    " 1K-XModem Download ", "1K-XModem"};
 
 int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) {
     long size = dosFileLength(file);
@@ -37,6 +39,8 @@ int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) 
     TransferLink link(modemPort);
     int result = xmodemSend(protocol.blockLength, &source, &link);
     closeWindow();
+    callerLog("download: %s, %s, %ld bytes, %s", name, protocol.logName,
+              static_cast<long>(link.bytesMoved), resultText[result]);
     return result;
 }
 }  // namespace

@@ -79,7 +79,9 @@ class TransferLink : public SerialLink {
   public:
     using SerialLink::SerialLink;
     void status(int32_t blocks, int32_t bytes, const char* text) override {
+        if (bytes >= 0) bytesMoved = bytes;
         showTransferStatus(blocks, bytes, text);
     }
+    int32_t bytesMoved = 0;  // the engine's last count, for the caller log
     int abortCheck() override { return noAbort(); }
 };

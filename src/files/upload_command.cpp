@@ -9,6 +9,7 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/drives.h"
 #include "serial/serial.h"
+#include "session/caller_log.h"
 #include "session/session.h"
 #include "xmodem/xmodem.h"
 
@@ -16,12 +17,21 @@ namespace {
 struct UploadProtocol {
     const char* readyFormat;
     const char* title;
+    const char* logName;
 };
 
 const UploadProtocol xmodemUpload{"\n\n\tReady to receive %s using XModem/Xmodem CRC\n",
-                                  " XModem / XModem CRC Upload "};
-const UploadProtocol oneKUpload{"\n\n\tReady to receive %s using 1K-XModem\n",
-                                " 1K-XModem Upload "};
+                                  " XModem / XModem CRC Upload ", "XModem"};
+const UploadProtocol oneKUpload{"\n\n\tReady to receive %s using 1K-XModem\n", " 1K-XModem Upload ",
+                                "1K-XModem"};
+
+// What the transfer did, and whether the file is in place.
+void logUpload(const char* name, const UploadProtocol& protocol, const TransferLink& link,
+               int result, bool placed) {
+    callerLog("upload: %s, %s, %ld bytes, %s%s", name, protocol.logName,
+              static_cast<long>(link.bytesMoved), resultText[result],
+              result == resultSuccess && !placed ? ", not stored" : "");
+}
 
 enum class Replace { no, withBackup, withoutBackup };
 
@@ -61,13 +71,17 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
         } else {
             discardUpload(target);
         }
+        logUpload(name, protocol, link, result, false);
         return false;
     }
     if (replace == Replace::withBackup && !keepBackup(name)) {
         discardUpload(target);
+        logUpload(name, protocol, link, result, false);
         return false;
     }
-    return placeUpload(target);
+    bool placed = placeUpload(target);
+    logUpload(name, protocol, link, result, placed);
+    return placed;
 }
 }  // namespace
 

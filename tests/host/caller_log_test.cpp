@@ -112,6 +112,9 @@ const EndCase endCases[] = {
          m.step("Quayside?  ", 0, "R\r");  // back to the menu, then silence
      },
      "COM1 [Mary Jones] hang-up: time-out"},
+    {"CarrierLost",
+     [](ScriptedModem& m) { m.step("Select : ", 0, "", [&m] { m.callerHangsUp(); }); },
+     "COM1 [Mary Jones] hang-up: carrier lost"},
     {"Reload",
      [](ScriptedModem& m) {
          m.step("Select : ", 0, "W\r");

@@ -39,8 +39,9 @@ int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) 
     TransferLink link(modemPort);
     int result = xmodemSend(protocol.blockLength, &source, &link);
     closeWindow();
-    callerLog("download: %s, %s, %ld bytes, %s", name, protocol.logName,
-              static_cast<long>(link.bytesMoved), resultText[result]);
+    // The engine counts the fill of the last block too; the log counts the file's bytes.
+    long sent = link.bytesMoved < size ? static_cast<long>(link.bytesMoved) : size;
+    callerLog("download: %s, %s, %ld bytes, %s", name, protocol.logName, sent, resultText[result]);
     return result;
 }
 }  // namespace

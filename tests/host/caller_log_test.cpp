@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/keyboard.h"
 #include "platform/time/deadline.h"
 #include "support/host_fixture.h"
 

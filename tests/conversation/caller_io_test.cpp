@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A password typed ahead behind the names is never shown.
         EditCase{60, 4, "Mary Jones secret\r", "Mary Jones secret", "Mary Jones ******\r\n"},
         EditCase{60, 4, "Mary,Jones,se\bx\r", "Mary,Jones,sx", "Mary,Jones,**\b \b*\r\n"},
-        EditCase{60, 3, "Jones pw\r", "Jones pw", "Jones **\r\n"}));
+        EditCase{60, 3, "Jones pw\r", "Jones pw", "Jones **\r\n"},
+        // Three '+' in a row are followed by a NUL: the echo never forms the modem's escape.
+        EditCase{70, 1, "a+++b++++\r", "a+++b++++", std::string("a+++\0b+++\0+\r\n", 13)}));
 
 TEST_F(CallerIo, SeventyFirstCharacterReplacesTheSeventieth) {
     char buffer[71] = {};
@@ -95,6 +97,28 @@ TEST_F(CallerIo, TimeOutCountsFromTheLastKeyAndKeepsTheText) {
     EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1);
     EXPECT_STREQ(buffer, "ab");
     EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 90000, 5);
+}
+
+// Only what the editor takes restarts the time-out: a trickle of ignored bytes cannot
+// hold a prompt.
+TEST_F(CallerIo, OnlyTakenKeysRestartTheTimeOut) {
+    struct {
+        const char* name;
+        std::string typedAt30s;
+        int64_t timedOutAfter;
+    } cases[] = {{"keys", "ab", 90000},
+                 {"ignored bytes", std::string("\0\x1b\xff\x01", 4), 60000},
+                 {"backspace", "\b", 90000}};
+    for (const auto& c : cases) {
+        char buffer[71] = {};
+        modem->clearSteps();
+        modem->step("", 30000, c.typedAt30s);
+        int64_t start = elapsedMs();
+        EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1) << c.name;
+        EXPECT_NEAR(static_cast<double>(elapsedMs() - start), static_cast<double>(c.timedOutAfter),
+                    5)
+            << c.name;
+    }
 }
 
 TEST_F(CallerIo, LocalKeyWinsOverTheLineInTheSamePoll) {

@@ -2,6 +2,7 @@
 // backup, and transfers that fail, never at the cost of the file being replaced.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -236,6 +237,24 @@ TEST_F(TransferCall, HostFilesAreNeitherServedNorReplaced) {
     EXPECT_EQ(modem->callerReceived.find("Select a File Transfer Protocol"), std::string::npos);
     EXPECT_EQ(readFile("QUAYSIDE.CFG"), home);
     EXPECT_EQ(readFile("MARYJONE.QS"), "mail");
+}
+
+TEST_F(TransferCall, DirectoryThatVanishedUnderTheCaller) {
+    logOn("Mary Jones secret");
+    modem->step("Select : ", 0, "L\r", [this] { rmdir((directory + "/FILES").c_str()); });
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "D DATA.BIN\r");
+    modem->step("Continue...", 0, "\r");
+    modem->step("Select : ", 0, "U DATA.BIN\r");
+    modem->step("Enter a number : ", 0, "1\r");
+    // Back before the logoff, which returns to the START: directory.
+    modem->step("Continue...", 0, "\r", [this] { mkdir((directory + "/FILES").c_str(), 0755); });
+    logOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(receivedFrom("D DATA.BIN").find("\t\tFile not found!"), std::string::npos);
+    EXPECT_NE(receivedFrom("U DATA.BIN").find("\x07\tUpload -- FAILED!! --\r\n"),
+              std::string::npos);
+    EXPECT_EQ(areaListing(), std::vector<std::string>{});  // no file, no hidden leftover
 }
 
 }  // namespace

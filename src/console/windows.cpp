@@ -25,7 +25,8 @@ void openWindow(int top, int left, int height, int width, int fillAttribute, int
     TextInfo info;
     consoleGetTextInfo(&info);
     // A full screen's worth, whatever the enclosing window's size.
-    uint8_t* saved = new (std::nothrow) uint8_t[info.screenHeight * info.screenWidth * 2];
+    uint8_t* saved =
+        new (std::nothrow) uint8_t[static_cast<size_t>(info.screenHeight) * info.screenWidth * 2];
     if (saved == nullptr) return;  // opened like the 11th: nothing saved or drawn
     ++windowDepth;
     WindowFrame& frame = windowStack[windowDepth];

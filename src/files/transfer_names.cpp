@@ -1,5 +1,6 @@
 // Names of the transfer commands: the name shown and created in capitals, and the name of
 // the backup an overwriting upload keeps.
+#include <cstdio>
 #include <cstring>
 
 #include "files/files.h"
@@ -16,8 +17,7 @@ void makeBackupName(const char* name, char* backup) {
     const char* period = std::strchr(name, '.');
     size_t stem = period != nullptr ? static_cast<size_t>(period - name) + 1 : std::strlen(name);
     if (stem + 3 <= fileNameSize - 1) {
-        std::memcpy(backup, name, stem);
-        std::memcpy(backup + stem, "BAK", 3);
+        std::snprintf(backup, fileNameSize, "%.*sBAK", static_cast<int>(stem), name);
         if (isDosName(backup)) return;
     }
     // A name without a period longer than five characters: the backup needs an extension
@@ -25,6 +25,5 @@ void makeBackupName(const char* name, char* backup) {
     std::memset(backup, 0, fileNameSize);
     size_t base = period != nullptr ? static_cast<size_t>(period - name) : std::strlen(name);
     if (base > 8) base = 8;
-    std::memcpy(backup, name, base);
-    std::memcpy(backup + base, ".BAK", 4);
+    std::snprintf(backup, fileNameSize, "%.*s.BAK", static_cast<int>(base), name);
 }

@@ -123,8 +123,8 @@ const EndCase endCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reasons, CallEnd, ::testing::ValuesIn(endCases),
-                         [](const ::testing::TestParamInfo<EndCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<EndCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST_F(CallerLog, StopDuringACallIsTheHangUpsReason) {

@@ -58,8 +58,8 @@ const FormatCase formatCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, Format, ::testing::ValuesIn(formatCases),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FormatCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 std::string readAll(const std::string& path) {

@@ -31,8 +31,8 @@ class CallerLog : public HostRun {
     std::vector<std::string> events() {
         std::ifstream in(logPath);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.size() > 20 ? line.substr(20) : line);
+        for (std::string entry; std::getline(in, entry);)
+            lines.push_back(entry.size() > 20 ? entry.substr(20) : entry);
         return lines;
     }
     std::string wholeLog() {

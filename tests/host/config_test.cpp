@@ -73,6 +73,7 @@ TEST_F(Config, WorkedExample) {
 }
 
 struct ErrorCase {
+    const char* name;
     const char* text;
     const char* error;
 };
@@ -88,22 +89,28 @@ TEST_P(ConfigErrors, FirstFailingCheckIsReported) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigErrors,
     ::testing::Values(
-        ErrorCase{"BAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\FILES\r\nUSER:A B c 1\r\n",
+        ErrorCase{"NoPort", "BAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\FILES\r\nUSER:A B c 1\r\n",
                   "Invalid COM Port"},
-        ErrorCase{"PORT:5\r\nBAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+        ErrorCase{"PortFive", "PORT:5\r\nBAUD:2400\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
                   "Invalid COM Port"},
         // A bad BAUD: stops the reading before PORT: is seen.
-        ErrorCase{"BAUD:19200\r\nPORT:1\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+        ErrorCase{"BadBaudBeforePort",
+                  "BAUD:19200\r\nPORT:1\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
                   "Invalid COM Port"},
-        ErrorCase{"PORT:1\r\nBAUD:19200\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+        ErrorCase{"BadBaud", "PORT:1\r\nBAUD:19200\r\nINIT:ATZ\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
                   "Invalid Baud Rate"},
-        ErrorCase{"PORT:1\r\nBAUD:300\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
+        ErrorCase{"NoInit", "PORT:1\r\nBAUD:300\r\nSTART:C:\\\r\nUSER:A B c 1\r\n",
                   "Missing Modem Initialization string"},
-        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:C:\\\r\n", "No Users Defined"},
-        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:FILES\r\nUSER:A B c 1\r\n",
+        ErrorCase{"NoUsers", "PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:C:\\\r\n",
+                  "No Users Defined"},
+        ErrorCase{"StartWithoutDrive",
+                  "PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nSTART:FILES\r\nUSER:A B c 1\r\n",
                   "No Start-Up directory assigned"},
-        ErrorCase{"PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nUSER:A B c 1\r\n",
-                  "No Start-Up directory assigned"}));
+        ErrorCase{"NoStart", "PORT:1\r\nBAUD:300\r\nINIT:ATZ\r\nUSER:A B c 1\r\n",
+                  "No Start-Up directory assigned"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(Config, MissingFile) {
     allocateTables();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/time/clock.h"
 
 namespace {
@@ -42,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // 990 lies in the last 50 ms: moved on too
                       DeadlineCase{990, 1000, 2, 0}, DeadlineCase{500, 0, 0, 500},
                       DeadlineCase{999, 999, 1, 998}, DeadlineCase{0, 120000, 120, 0},
-                      DeadlineCase{960, 1990, 2, 950}));
+                      DeadlineCase{960, 1990, 2, 950}),
+    // Named by the arming millisecond and the interval, e.g. "At480Plus500".
+    [](const ::testing::TestParamInfo<DeadlineCase>& paramInfo) {
+        return "At" + std::to_string(paramInfo.param.armedAtMs) + "Plus" +
+               std::to_string(paramInfo.param.intervalMs);
+    });
 
 TEST(DelayMs, WaitsOnTheVirtualClock) {
     useVirtualClock(second, 0);

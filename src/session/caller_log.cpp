@@ -51,8 +51,10 @@ std::string callerLogFormat(ClockReading when, const char* line, const char* cal
     time_t seconds = static_cast<time_t>(when.seconds);
     struct tm local {};
     localtime_r(&seconds, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    // Not strftime: it looks at the time zone files again on every call.
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::string out = std::string(stamp) + " " + line + " [";
     appendPrintable(out, caller, eventLimit);
     out += "] ";
@@ -89,7 +91,8 @@ void callerLogSetPort(int comPort) {
 }
 
 void callerLog(const char* format, ...) {
-    bool standardError = toStandardError && !(isatty(STDERR_FILENO) && screenPainting());
+    static const bool errorOnTerminal = isatty(STDERR_FILENO) != 0;
+    bool standardError = toStandardError && !(errorOnTerminal && screenPainting());
     if (!standardError && logFile < 0) return;
     char event[eventLimit + 1];
     va_list arguments;

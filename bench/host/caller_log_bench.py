@@ -127,8 +127,9 @@ def main():
         with open(os.path.join(bbs, "FILES", "BIG.BIN"), "wb") as f:
             f.write(os.urandom(args.mib * MIB))
         results = {False: [], True: []}
-        for _ in range(args.rounds):
-            for with_log in (False, True):
+        for round_number in range(args.rounds):
+            # Which setting goes first alternates, so an order effect cannot pass for a cost.
+            for with_log in ((False, True) if round_number % 2 == 0 else (True, False)):
                 results[with_log].append(one_round(os.path.abspath(args.binary), bbs, with_log,
                                                    args.mib, args.echoes, args.commands))
         with open(os.path.join(bbs, "callers.log")) as f:

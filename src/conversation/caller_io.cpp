@@ -18,12 +18,12 @@ void sendToCaller(const char* text) {
     if (!localMode) modemSendString(text, 1000);
 }
 
-void newLines(int count, int bell) {
+void newLines(int count, Bell bell) {
     for (int i = 0; i < count; ++i) {
         consoleWrite("\n");
         if (!localMode) modemSendString("\r\n", 1000);
     }
-    if (bell == 1) {
+    if (bell == Bell::ring) {
         consolePutChar(7);
         if (!localMode) callerPut(7);  // dropped when the ring is full
     }
@@ -36,8 +36,8 @@ void toCaller(uint8_t byte) {
 }
 
 // Whether a character typed at pos is past the words a masking echo shows in clear.
-bool maskedAt(const char* buffer, int pos, int byte, int echoMode) {
-    int clearWords = echoMode == echoMaskAfterOneWord ? 1 : 2;
+bool maskedAt(const char* buffer, int pos, int byte, Echo echoMode) {
+    int clearWords = echoMode == Echo::maskAfterOneWord ? 1 : 2;
     int started = 0;
     int previous = ' ';
     for (int i = 0; i <= pos; ++i) {
@@ -58,7 +58,7 @@ int pollInput() {
 }
 }  // namespace
 
-int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
+int readCallerLine(int maxLen, char* buffer, Echo echoMode, int32_t timeoutMs) {
     const int last = maxLen - 1;
     const int column = consoleWhereX();
     const int row = consoleWhereY();
@@ -111,9 +111,11 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
             continue;
         }
         if (lineFull) toCaller('\b');  // the new character replaces the last one there too
-        if (echoMode != echoNone) {
-            bool masked = echoMode == echoAsterisks || (echoMode >= echoMaskAfterOneWord &&
-                                                        maskedAt(buffer, pos, byte, echoMode));
+        if (echoMode != Echo::none) {
+            bool masked =
+                echoMode == Echo::asterisks ||
+                ((echoMode == Echo::maskAfterOneWord || echoMode == Echo::maskAfterTwoWords) &&
+                 maskedAt(buffer, pos, byte, echoMode));
             int shown = masked ? '*' : byte;
             consolePutChar(shown);
             toCaller(static_cast<uint8_t>(shown));
@@ -129,7 +131,7 @@ int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs) {
     }
     if (pos == last) ++pos;
     buffer[pos] = '\0';
-    newLines(1, 0);
+    newLines(1, Bell::none);
     return timedOut ? -1 : 0;
 }
 
@@ -137,8 +139,8 @@ void pressEnterToContinue(int32_t timeoutMs) {
     char answer[2] = {};
     if (!localMode) drainInput(modemPort);
     sendToCaller("\t\tPress <ENTER> to Continue...");
-    readCallerLine(1, answer, echoNone, timeoutMs);
-    newLines(1, 0);
+    readCallerLine(1, answer, Echo::none, timeoutMs);
+    newLines(1, Bell::none);
 }
 
 int askContinue() {
@@ -146,7 +148,7 @@ int askContinue() {
     if (!localMode) drainInput(modemPort);
     sendToCaller("\t\tContinue? ({Y}/[N]) ");
     if (!localMode) {
-        int result = readCallerLine(1, answer, echoCharacters, 300000);
+        int result = readCallerLine(1, answer, Echo::characters, 300000);
         modemSendString("\r\n", 1000);
         return result == -1 || answer[0] == 'N' || answer[0] == 'n' ? -1 : 0;
     }

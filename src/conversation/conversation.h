@@ -9,30 +9,30 @@
 
 // ---- Caller output and timed line input ----
 
+// Whether a run of line ends is followed by the bell.
+enum class Bell { none, ring };
+// What the caller's typing shows. The masking modes are for names typed with the password
+// chained behind them: the first one or two words are echoed, everything from the next word
+// on is shown as asterisks, so a password typed ahead never appears on the caller's screen
+// or the local console.
+enum class Echo { none, characters, asterisks, maskAfterOneWord, maskAfterTwoWords };
+
 void sendToCaller(const char* text);
-void newLines(int count, int bell);
+void newLines(int count, Bell bell);
 // 0 when ended by ENTER, -1 when the inactivity time-out expired (or the host is
 // stopping); buffer (maxLen + 1 bytes) holds what was typed either way.
-int readCallerLine(int maxLen, char* buffer, int echoMode, int32_t timeoutMs);
+int readCallerLine(int maxLen, char* buffer, Echo echoMode, int32_t timeoutMs);
 void pressEnterToContinue(int32_t timeoutMs);
 int askContinue();  // 0 go on, -1 stop
 void stripLineEnds(int length, char* text);
 void zeroFill(size_t count, void* buffer);
 
-constexpr int echoNone = 0;
-constexpr int echoCharacters = 1;
-constexpr int echoAsterisks = 2;
-// Names typed with the password chained behind them: the first one or two words are
-// echoed, everything from the next word on is shown as asterisks, so a password typed
-// ahead never appears on the caller's screen or the local console.
-constexpr int echoMaskAfterOneWord = 3;
-constexpr int echoMaskAfterTwoWords = 4;
-
 // ---- The host's text files ----
 
-// 0 when shown, -1 when it cannot be opened. mode 0 plain, 1 messages separated by "."
-// lines.
-int displayTextFile(const char* name, int mode);
+// A plain text, or a mail file whose messages are separated by "." lines.
+enum class TextMode { plain, messages };
+// 0 when shown, -1 when it cannot be opened.
+int displayTextFile(const char* name, TextMode mode);
 
 // ---- Menus and information screens ----
 

@@ -83,11 +83,11 @@ void sendScreen(const ScreenTable& screen) {
 
 void showMenu() {
     if (expertMode) {
-        newLines(1, 0);
+        newLines(1, Bell::none);
         sendToCaller(expertPrompt);
         return;
     }
-    newLines(5, 0);
+    newLines(5, Bell::none);
     sendScreen(mainMenuScreen);
 }
 
@@ -111,6 +111,6 @@ void timeCommand(CommandLine&) {
                   local.tm_sec, local.tm_year + 1900);
     sendToCaller("\r\n\r\n\tCurrent system time is : ");
     sendToCaller(date);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     if (!expertMode) pressEnterToContinue(60000);
 }

@@ -46,34 +46,34 @@ void showLine(DosFile* file, DisplayLine& line, int& count) {
 }
 }  // namespace
 
-int displayTextFile(const char* name, int mode) {
+int displayTextFile(const char* name, TextMode mode) {
     char path[hostFilePathSize];
     if (!buildHostFilePath(name, path)) return -1;
     DosFile* file = dosOpen(path, "r");
     if (file == nullptr) return -1;
-    newLines(1, 0);
+    newLines(1, Bell::none);
     DisplayLine line;
     readDisplayLine(file, line);
     int count = 0;
-    if (mode == 0) {
+    if (mode == TextMode::plain) {
         // A read that ran into the end ends the display: a last line without its line
         // end is not shown.
         while (!dosEof(file))
             showLine(file, line, count);
     } else {
-        newLines(4, 0);
+        newLines(4, Bell::none);
         bool stopped = false;
         while (!dosEof(file) && !stopped) {
             if (line.text[0] != '.') {
                 showLine(file, line, count);
                 continue;
             }
-            newLines(1, 0);
+            newLines(1, Bell::none);
             readDisplayLine(file, line);
             if (dosEof(file)) break;
             stopped = askContinue() < 0;
             count = 0;
-            newLines(4, 0);
+            newLines(4, Bell::none);
         }
     }
     dosClose(file);

@@ -58,9 +58,9 @@ int changeDirectory(const char* path) {
     }
     if (error != 0) {
         restoreDrivePositions(before);
-        newLines(2, 1);
+        newLines(2, Bell::ring);
         sendToCaller(changeErrors[error]);
-        newLines(2, 0);
+        newLines(2, Bell::none);
         return -1;
     }
     std::memset(currentDir, 0, sizeof currentDir);
@@ -72,35 +72,35 @@ void changeDirectoryCommand(CommandLine& line) {
     char path[pathSize] = {};
     char work[pathSize] = {};
     if (chdirLevel > 10) {
-        newLines(4, 1);
+        newLines(4, Bell::ring);
         sendToCaller("\t\tChange Directory function not enabled by SysOp");
-        newLines(2, 0);
+        newLines(2, Bell::none);
     } else if (currentUser < 0 || userTable[currentUser]->level < chdirLevel) {
-        newLines(4, 1);
+        newLines(4, Bell::ring);
         sendToCaller("\tSorry - You do not have permission to Change Directories");
-        newLines(2, 0);
+        newLines(2, Bell::none);
     } else {
         if (std::strlen(line.text) > 2) {
             line.takeArgument(path, pathSize - 1);
         } else {
-            newLines(3, 0);
+            newLines(3, Bell::none);
             sendToCaller(" Enter new path : ");
             if (localMode) {
                 localReadField(pathSize - 1, path);
-            } else if (readCallerLine(pathSize - 1, path, echoCharacters, 60000) == -1) {
+            } else if (readCallerLine(pathSize - 1, path, Echo::characters, 60000) == -1) {
                 path[0] = '\0';
             }
         }
         if (path[0] == '\0') {
-            newLines(1, 0);
+            newLines(1, Bell::none);
         } else {
             // The path ends at the first blank; whatever follows it is ignored.
             for (int i = 0; path[i] != '\0' && path[i] != ' '; ++i)
                 work[i] = path[i];
             if (changeDirectory(work) == 0) {
-                newLines(3, 0);
+                newLines(3, Bell::none);
                 sendToCaller("\t\tDirectory change successful");
-                newLines(2, 0);
+                newLines(2, Bell::none);
             }
         }
     }

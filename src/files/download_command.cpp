@@ -52,9 +52,9 @@ void downloadCommand(CommandLine& line) {
     // The host's own files are answered as if they were not there.
     DosFile* file = isHostFile(name) ? nullptr : dosOpen(name, "rb");
     if (file == nullptr) {
-        newLines(2, 0);
+        newLines(2, Bell::none);
         sendToCaller("\t\tFile not found!");
-        newLines(2, 0);
+        newLines(2, Bell::none);
         pressEnterToContinue(60000);
         return;
     }
@@ -62,10 +62,10 @@ void downloadCommand(CommandLine& line) {
     upperCaseName(name);
     if (answer == protocolXmodem || answer == protocolOneK) {
         int result = sendFile(file, name, answer == protocolXmodem ? xmodemDownload : oneKDownload);
-        newLines(1, 1);
+        newLines(1, Bell::ring);
         sendToCaller(result == resultSuccess ? "\tDownload Complete."
                                              : "\tDownload -- FAILED!! --");
-        newLines(1, 0);
+        newLines(1, Bell::none);
         if (!expertMode) pressEnterToContinue(60000);
     }
     dosClose(file);

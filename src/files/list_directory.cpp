@@ -80,11 +80,11 @@ bool listSubDirectories(Search& search, char* line, int& lines) {
 
 void listFiles(char* line, int& lines, bool hideHostFiles) {
     sendToCaller("\n  Files : ");
-    newLines(1, 0);
+    newLines(1, Bell::none);
     lines += 2;
     Search search(0, hideHostFiles);
     if (!search.more) {
-        newLines(2, 0);
+        newLines(2, Bell::none);
         return;
     }
     while (search.more) {
@@ -104,12 +104,12 @@ void listFiles(char* line, int& lines, bool hideHostFiles) {
 void listDirectoryCommand(CommandLine&) {
     std::memset(messageLines, 0, sizeof messageLines);
     char* line = messageLines[0];
-    newLines(3, 0);
+    newLines(3, Bell::none);
     char heading[headingSize];
     std::snprintf(heading, sizeof heading, "  Directory for %s\r\n\n", currentDir);
     sendToCaller(heading);
     sendToCaller("  Sub-Directories : ");
-    newLines(1, 0);
+    newLines(1, Bell::none);
 
     bool hideHostFiles = currentDirectoryIsHome();
     int lines = 0;

@@ -61,9 +61,9 @@ bool currentDirectoryIsHome() {
 }
 
 void refuseFileName() {
-    newLines(1, 1);
+    newLines(1, Bell::ring);
     sendToCaller("\tIllegal path/filename!");
-    newLines(2, 0);
+    newLines(2, Bell::none);
     if (!expertMode) pressEnterToContinue(120000);
 }
 

@@ -24,19 +24,19 @@ void openStatusWindow(const WindowLabels& labels) {
 }  // namespace
 
 void downloadStatusWindow(const char* readyText) {
-    newLines(2, 0);
+    newLines(2, Bell::none);
     sendToCaller(readyText);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     sendToCaller("\tBegin your Download... (CTRL-X to Abort)");
     openStatusWindow({"# Blks Sent  : ", "# Bytes Sent : "});
 }
 
 void uploadStatusWindow(const char* readyText) {
-    newLines(2, 0);
+    newLines(2, Bell::none);
     sendToCaller(readyText);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     sendToCaller("\tBegin your Upload... (CTRL-X to Abort)");
-    newLines(1, 0);
+    newLines(1, Bell::none);
     openStatusWindow({"# Blks Rcvd  : ", "# Bytes Rcvd : "});
 }
 

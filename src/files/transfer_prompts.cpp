@@ -22,10 +22,10 @@ int askFileName(CommandLine& line, const char* prompt, char* name) {
     if (std::strlen(line.text) > 2) {
         line.takeArgument(name, fileNameSize - 1);
     } else {
-        newLines(2, 0);
+        newLines(2, Bell::none);
         sendToCaller(prompt);
-        if (readCallerLine(fileNameSize - 1, name, echoCharacters, 60000) == -1) return -1;
-        newLines(1, 0);
+        if (readCallerLine(fileNameSize - 1, name, Echo::characters, 60000) == -1) return -1;
+        newLines(1, Bell::none);
     }
     return isIllegalPath(name) != 0 ? -1 : 0;
 }
@@ -38,6 +38,6 @@ void chooseProtocol() {
 int askProtocol() {
     char answer[2] = {};
     chooseProtocol();
-    if (readCallerLine(1, answer, echoCharacters, 60000) == -1) return -1;
+    if (readCallerLine(1, answer, Echo::characters, 60000) == -1) return -1;
     return answer[0] >= '0' && answer[0] <= '9' ? answer[0] - '0' : 0;
 }

@@ -34,7 +34,7 @@ int screenLines(const char* line) {
 
 void showFile(DosFile* file) {
     char line[firstLineSize] = {};
-    newLines(4, 0);
+    newLines(4, Bell::none);
     dosGets(line, firstLineSize, file);
     int lines = 0;
     while (!dosEof(file)) {
@@ -53,7 +53,7 @@ void showFile(DosFile* file) {
 
 void reportMissing(const char* name) {
     char text[laterLineSize] = {};
-    newLines(2, 0);
+    newLines(2, Bell::none);
     std::snprintf(text, sizeof text, "\t\t%cERROR!! %s%s", 7, name, " not found!!\r\n");
     sendToCaller(text);
 }
@@ -66,14 +66,14 @@ void typeFileCommand(CommandLine& line) {
         line.takeArgument(name, nameSize - 1);
     } else {
         if (expertMode) {
-            newLines(1, 0);
+            newLines(1, Bell::none);
         } else {
             sendScreen(typeFileScreen);
         }
         sendToCaller("                Enter Filename : ");
         if (localMode) {
             localReadLine(12, name);
-        } else if (readCallerLine(12, name, echoCharacters, 60000) == -1) {
+        } else if (readCallerLine(12, name, Echo::characters, 60000) == -1) {
             line.text[0] = '\0';
             return;
         }
@@ -90,7 +90,7 @@ void typeFileCommand(CommandLine& line) {
     } else {
         reportMissing(name);
     }
-    newLines(2, 0);
+    newLines(2, Bell::none);
     if (!expertMode) pressEnterToContinue(120000);
     line.text[0] = '\0';
 }

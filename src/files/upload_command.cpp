@@ -38,7 +38,7 @@ enum class Replace { no, withBackup, withoutBackup };
 bool answeredYes(const char* question) {
     char answer[2] = {};
     sendToCaller(question);
-    if (readCallerLine(1, answer, echoCharacters, 60000) == -1) return false;
+    if (readCallerLine(1, answer, Echo::characters, 60000) == -1) return false;
     return answer[0] == 'Y' || answer[0] == 'y';
 }
 
@@ -94,23 +94,23 @@ void uploadCommand(CommandLine& line) {
     }
     Replace replace = Replace::no;
     if (fileExists(name)) {
-        newLines(1, 0);
+        newLines(1, Bell::none);
         sendToCaller("\t\tFile already exists!");
-        newLines(2, 0);
+        newLines(2, Bell::none);
         if (userTable[currentUser]->level < overwriteLevel) {
             pressEnterToContinue(60000);
             return;
         }
         if (!answeredYes("\t\tOverwrite existing file? (Y/N) : ")) {
-            newLines(1, 0);
+            newLines(1, Bell::none);
             drainInput(modemPort);
             return;
         }
-        newLines(1, 0);
+        newLines(1, Bell::none);
         replace = answeredYes("\t\tMake a backup of the existing file? (Y/N) : ")
                       ? Replace::withBackup
                       : Replace::withoutBackup;
-        newLines(1, 0);
+        newLines(1, Bell::none);
     }
     int answer = askProtocol();
     if (answer == -1) {
@@ -122,10 +122,10 @@ void uploadCommand(CommandLine& line) {
         upperCaseName(name);
         bool received =
             receiveFile(name, answer == protocolXmodem ? xmodemUpload : oneKUpload, replace);
-        newLines(1, 1);
+        newLines(1, Bell::ring);
         sendToCaller(received ? "\tUpload Complete" : "\tUpload -- FAILED!! --");
     }
-    newLines(1, 0);
+    newLines(1, Bell::none);
     if (!expertMode) pressEnterToContinue(60000);
     drainInput(modemPort);
 }

@@ -25,7 +25,7 @@ struct CommandRow {
 };
 
 void bulletinCommand(CommandLine&) {
-    if (displayTextFile("QUAYSIDE.BUL", 0) == 0) pressEnterToContinue(60000);
+    if (displayTextFile("QUAYSIDE.BUL", TextMode::plain) == 0) pressEnterToContinue(60000);
 }
 
 void enterMessageRow(CommandLine& line) {
@@ -124,11 +124,11 @@ void commandLoop() {
     while (!hostFlags.callDone) {
         showMenu();
         CommandLine line;
-        if (readCallerLine(commandLineLength, line.text, echoCharacters, 120000) == -1) {
+        if (readCallerLine(commandLineLength, line.text, Echo::characters, 120000) == -1) {
             hostFlags.callDone = 1;
             // A caller who is gone, or a stop, ends the call without the goodbye.
             if (waitInterrupted()) return;
-            newLines(1, 1);
+            newLines(1, Bell::ring);
             if (goodbye() == -1) hostFlags.callDone = 0;
             continue;
         }
@@ -142,9 +142,9 @@ void commandLoop() {
 
 int goodbye() {
     char answer[2] = {};
-    newLines(2, 0);
+    newLines(2, Bell::none);
     sendToCaller("    Leave a comment to the SysOp ([Y]/{N}) or [R]eturn to Quayside?  ");
-    const int result = readCallerLine(1, answer, echoCharacters, 60000);
+    const int result = readCallerLine(1, answer, Echo::characters, 60000);
     if (waitInterrupted()) return 0;  // the caller is gone: no goodbye file, no pause
     if (result != -1) {
         if (answer[0] == 'Y' || answer[0] == 'y') {
@@ -153,16 +153,16 @@ int goodbye() {
         }
         if (answer[0] == 'R' || answer[0] == 'r') return -1;
     }
-    newLines(5, 0);
-    displayTextFile("QUAYSIDE.BYE", 0);
-    newLines(5, 0);
+    newLines(5, Bell::none);
+    displayTextFile("QUAYSIDE.BYE", TextMode::plain);
+    newLines(5, Bell::none);
     delayMs(3000);
     return 0;
 }
 
 void runCall() {
-    displayTextFile("QUAYSIDE.WEL", 0);
-    newLines(1, 0);
+    displayTextFile("QUAYSIDE.WEL", TextMode::plain);
+    newLines(1, Bell::none);
     currentUser = logonDialogue();
     if (currentUser < 0) {
         hostFlags.endReason = "logon failed";
@@ -172,7 +172,7 @@ void runCall() {
         }
         return;
     }
-    if (displayTextFile("QUAYSIDE.BUL", 0) == 0) pressEnterToContinue(120000);
+    if (displayTextFile("QUAYSIDE.BUL", TextMode::plain) == 0) pressEnterToContinue(120000);
     mailNotices();
     commandLoop();
 }

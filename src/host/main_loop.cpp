@@ -155,7 +155,7 @@ void answerCall() {
         sendToCaller(".");
         delayMs(500);
     }
-    newLines(2, 1);
+    newLines(2, Bell::ring);
 }
 
 // Three tries of "AT\r", each judged by an OK.

@@ -25,9 +25,9 @@ int logonDialogue() {
 
     int position = 0;
     for (;;) {
-        newLines(1, 0);
+        newLines(1, Bell::none);
         sendToCaller("    Enter First Name : ");
-        int result = readCallerLine(logonLineLength, line, echoMaskAfterTwoWords, 60000);
+        int result = readCallerLine(logonLineLength, line, Echo::maskAfterTwoWords, 60000);
         // Before the time-out test: a local operator who stays silent stops the host too.
         if (line[0] == '\0' && localMode) return -2;
         if (result == -1) {
@@ -43,7 +43,7 @@ int logonDialogue() {
     if (position == 0) {
         zeroFill(sizeof line, line);
         sendToCaller("    Enter Last Name  : ");
-        if (readCallerLine(logonLineLength, line, echoMaskAfterOneWord, 60000) == -1) {
+        if (readCallerLine(logonLineLength, line, Echo::maskAfterOneWord, 60000) == -1) {
             callerLog("logon refused: %s (no last name given)", firstName);
             return -1;
         }
@@ -53,9 +53,9 @@ int logonDialogue() {
     int user = findUser(firstName, lastName);
     if (user < 0) {
         callerLog("logon refused: %s %s (not registered)", firstName, lastName);
-        newLines(2, 0);
+        newLines(2, Bell::none);
         sendToCaller("\tSorry - you are not registered here!");
-        newLines(2, 0);
+        newLines(2, Bell::none);
         return -1;
     }
 
@@ -64,9 +64,9 @@ int logonDialogue() {
         nextWord(password, sizeof password, line, position);  // echoed as asterisks
     } else {
         sendToCaller("    Enter Password : ");
-        result = readCallerLine(passwordLength, password, echoAsterisks, 60000);
+        result = readCallerLine(passwordLength, password, Echo::asterisks, 60000);
     }
-    newLines(1, 0);
+    newLines(1, Bell::none);
     if (result == -1) {
         callerLog("logon refused: %s %s (no password given)", firstName, lastName);
         return -1;

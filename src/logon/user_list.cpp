@@ -7,13 +7,13 @@
 
 void userListCommand(CommandLine&) {
     if (userTable[currentUser]->level < viewLevel) {
-        newLines(3, 1);
+        newLines(3, Bell::ring);
         sendToCaller("\tSorry! Insufficient security to view User list.");
-        newLines(2, 0);
+        newLines(2, Bell::none);
     } else {
-        newLines(3, 0);
+        newLines(3, Bell::none);
         sendToCaller("\t\tCurrent User list : ");
-        newLines(2, 0);
+        newLines(2, Bell::none);
         char entry[2 + sizeof UserEntry::firstName + 1 + sizeof UserEntry::lastName] = {};
         for (int i = 0; i < userCount; ++i) {
             std::strcpy(entry, "\t\t");
@@ -21,7 +21,7 @@ void userListCommand(CommandLine&) {
             std::strcat(entry, " ");
             std::strcat(entry, userTable[i]->lastName);
             sendToCaller(entry);
-            newLines(1, 0);
+            newLines(1, Bell::none);
             // From the 21st name on, ask before every name that follows.
             if (i + 1 >= 21 && i + 1 < userCount && askContinue() == -1) break;
         }

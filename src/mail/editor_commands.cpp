@@ -19,8 +19,8 @@ constexpr char ruler[] =
 bool askLineNumber(const char* prompt, int& number) {
     char typed[3] = {};
     sendToCaller(prompt);
-    if (readCallerLine(2, typed, echoCharacters, mailAnswerTimeoutMs) == -1) return false;
-    newLines(1, 0);
+    if (readCallerLine(2, typed, Echo::characters, mailAnswerTimeoutMs) == -1) return false;
+    newLines(1, Bell::none);
     number = std::atoi(typed);
     return true;
 }
@@ -28,8 +28,8 @@ bool askLineNumber(const char* prompt, int& number) {
 // Asks for an edit string: -1 after a time-out, else its length.
 int askString(const char* prompt, char* text) {
     sendToCaller(prompt);
-    if (readCallerLine(40, text, echoCharacters, mailAnswerTimeoutMs) == -1) return -1;
-    newLines(1, 0);
+    if (readCallerLine(40, text, Echo::characters, mailAnswerTimeoutMs) == -1) return -1;
+    newLines(1, Bell::none);
     return static_cast<int>(std::strlen(text));
 }
 
@@ -47,7 +47,7 @@ int editMessageLine(int lastLine, char* /*scratch*/) {
     if (number < 1 || number > lastLine + 1) return 0;
     char* text = messageLines[number - 1];
     showNumberedLine(number, text);
-    newLines(2, 0);
+    newLines(2, Bell::none);
 
     char old[41] = {};
     char replacement[41] = {};
@@ -59,7 +59,7 @@ int editMessageLine(int lastLine, char* /*scratch*/) {
     const char* found = std::strstr(text, old);
     if (found == nullptr) {
         sendToCaller("\tSource string not found!");
-        newLines(1, 1);
+        newLines(1, Bell::ring);
         return 0;
     }
     char edited[messageLineSize] = {};
@@ -77,9 +77,9 @@ int editMessageLine(int lastLine, char* /*scratch*/) {
     std::strncat(edited, found + std::strlen(old), static_cast<size_t>(messageWidth - size));
     edited[messageWidth] = '\0';
     copyField(messageLines[number - 1], edited);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     showNumberedLine(number, messageLines[number - 1]);
-    newLines(2, 0);
+    newLines(2, Bell::none);
     return 0;
 }
 
@@ -90,8 +90,8 @@ int deleteMessageLine(int lastLine, char* scratch) {
     std::snprintf(scratch, messageLineSize, " Delete line #%d? ([Y]/{N}) ", number);
     sendToCaller(scratch);
     char answer[2] = {};
-    if (readCallerLine(1, answer, echoCharacters, mailAnswerTimeoutMs) == -1) return -1;
-    newLines(1, 0);
+    if (readCallerLine(1, answer, Echo::characters, mailAnswerTimeoutMs) == -1) return -1;
+    newLines(1, Bell::none);
     if (answer[0] != 'Y' && answer[0] != 'y') return 0;
     for (int i = number - 1; i < lastLine; ++i)
         copyField(messageLines[i], messageLines[i + 1]);
@@ -104,17 +104,17 @@ int insertMessageLine(int lastLine, char* scratch) {
     if (!askLineNumber("   Insert line after line #", after)) return -1;
     if (after < 1 || after > lastLine + 1 || lastLine + 1 >= messageMaxLines) return 0;
     sendToCaller(ruler);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     showNumberedLine(after, messageLines[after - 1]);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     char prompt[16];
     std::snprintf(prompt, sizeof prompt, "%2d[", after + 1);
     sendToCaller(prompt);
-    if (readCallerLine(messageWidth, scratch, echoCharacters, mailAnswerTimeoutMs) == -1) {
+    if (readCallerLine(messageWidth, scratch, Echo::characters, mailAnswerTimeoutMs) == -1) {
         scratch[0] = '\0';
         return -1;
     }
-    newLines(2, 0);
+    newLines(2, Bell::none);
     if (scratch[0] == '\0') return 0;
     for (int i = lastLine + 1; i > after; --i)
         copyField(messageLines[i], messageLines[i - 1]);
@@ -131,10 +131,10 @@ void listMessage(MailKind kind, int addressee, int lastLine, char* scratch) {
     } else {
         copyBounded(scratch, messageLineSize, "Your SysOp comment :\r\n\n");
     }
-    newLines(2, 0);
+    newLines(2, Bell::none);
     sendToCaller(scratch);
     for (int i = 0; i <= lastLine; ++i) {
         showNumberedLine(i + 1, messageLines[i], "\r\n");
     }
-    newLines(1, 0);
+    newLines(1, Bell::none);
 }

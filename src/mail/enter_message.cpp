@@ -64,12 +64,12 @@ void logSavedMessage(MailKind kind, int addressee) {
 // The editor loop; returns when the message was saved or given up.
 void editMessage(Message& message) {
     char scratch[messageLineSize];
-    newLines(2, 0);
+    newLines(2, Bell::none);
     for (;;) {
         char selection[2] = {};
         sendToCaller(editorPrompt);
-        if (readCallerLine(1, selection, echoCharacters, mailAnswerTimeoutMs) == -1) return;
-        newLines(1, 0);
+        if (readCallerLine(1, selection, Echo::characters, mailAnswerTimeoutMs) == -1) return;
+        newLines(1, Bell::none);
         switch (selection[0]) {
             case 'D':
             case 'd': {
@@ -86,9 +86,9 @@ void editMessage(Message& message) {
             case 'I':
             case 'i':
                 if (message.lastLine >= messageMaxLines - 1) {
-                    newLines(1, 1);
+                    newLines(1, Bell::ring);
                     sendToCaller("\t\tMessage at maximum line count!");
-                    newLines(2, 0);
+                    newLines(2, Bell::none);
                     break;
                 }
                 if (insertMessageLine(message.lastLine, scratch) < 0) return;
@@ -105,9 +105,9 @@ void editMessage(Message& message) {
                     return;
                 }
                 // Nothing was written: the message stays here for another S or an A.
-                newLines(2, 1);
+                newLines(2, Bell::ring);
                 sendToCaller("\t\t >>> Error opening mailfile! <<<");
-                newLines(2, 0);
+                newLines(2, Bell::none);
                 break;
             case 'A':
             case 'a':
@@ -122,12 +122,12 @@ void editMessage(Message& message) {
 
 int findAddressee(char* firstName, char* lastName) {
     char reply[49] = {};
-    newLines(1, 0);
+    newLines(1, Bell::none);
     sendToCaller("\tSend message to : ");
     if (localMode) {
         localReadField(48, reply);
         if (reply[0] == '\0') return -1;
-    } else if (readCallerLine(48, reply, echoCharacters, mailAnswerTimeoutMs) == -1) {
+    } else if (readCallerLine(48, reply, Echo::characters, mailAnswerTimeoutMs) == -1) {
         return -1;
     }
     // A single word is taken as both names: the second search finds it again.
@@ -138,15 +138,15 @@ int findAddressee(char* firstName, char* lastName) {
     if (user >= 0) return user;
     char notFound[80];
     std::snprintf(notFound, sizeof notFound, "\tSorry! Could not find %s", reply);
-    newLines(2, 1);
+    newLines(2, Bell::ring);
     sendToCaller(notFound);
-    newLines(2, 0);
+    newLines(2, Bell::none);
     if (!expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
     return -1;
 }
 
 void enterMessageCommand(CommandLine& line, int commentOnly) {
-    newLines(2, 0);
+    newLines(2, Bell::none);
     zeroFill(sizeof messageLines, messageLines);
     Message message;
     if (commentOnly) {
@@ -157,7 +157,7 @@ void enterMessageCommand(CommandLine& line, int commentOnly) {
     }
     sendScreen(instructions);
     sendToCaller(ruler);
-    newLines(1, 0);
+    newLines(1, Bell::none);
     message.lastLine = messageInput(messageWidth, mailAnswerTimeoutMs);
     if (message.lastLine < 0) return;
     editMessage(message);

@@ -34,7 +34,7 @@ void killMailbox(MailKind kind) {
     char path[mailPathSize];
     if (!mailboxExists(kind, currentUser) || !mailFilePath(kind, currentUser, path, sizeof path)) {
         sendToCaller(texts.missing);
-        newLines(2, 0);
+        newLines(2, Bell::none);
         return;
     }
     sendToCaller(texts.question);
@@ -44,24 +44,24 @@ void killMailbox(MailKind kind) {
     if (localMode) {
         localReadField(1, answer);
     } else {
-        readCallerLine(1, answer, echoCharacters, mailAnswerTimeoutMs);
+        readCallerLine(1, answer, Echo::characters, mailAnswerTimeoutMs);
     }
-    newLines(2, 0);
+    newLines(2, Bell::none);
     if (answer[0] != 'Y' && answer[0] != 'y') return;
     sendToCaller(dosRemove(path) == 0 ? "\t\t\t\tMail deleted. " : "\t\t\tMail not deleted. ");
-    newLines(3, 0);
+    newLines(3, Bell::none);
 }
 
 }  // namespace
 
 void killMailCommand(CommandLine& line) {
-    newLines(3, 0);
+    newLines(3, Bell::none);
     char selection[2];
     MailKind kind = MailKind::none;
     if (readMailSelection(line, killMailMenu, selection)) kind = mailKindOf(selection[0]);
     if ((kind == MailKind::publicBoard || kind == MailKind::comments) && !userIsSysop()) {
         sendToCaller("\tSorry - Insufficient security level for SysOp function.");
-        newLines(3, 0);
+        newLines(3, Bell::none);
         kind = MailKind::none;
     }
     if (kind != MailKind::none) killMailbox(kind);

@@ -55,9 +55,9 @@ bool readMailSelection(CommandLine& line, const ScreenTable& menu, char* selecti
     if (localMode) {
         localReadField(1, selection);
     } else {
-        answered = readCallerLine(1, selection, echoCharacters, mailAnswerTimeoutMs) != -1;
+        answered = readCallerLine(1, selection, Echo::characters, mailAnswerTimeoutMs) != -1;
     }
-    newLines(1, 0);
+    newLines(1, Bell::none);
     return answered;
 }
 

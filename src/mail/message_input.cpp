@@ -87,7 +87,7 @@ int messageInput(int width, int32_t timeoutMs) {
         bool typed = typeLine(state, column, row, timeoutMs);
         text[width] = '\0';
         if (!typed) return -1;
-        newLines(1, 0);
+        newLines(1, Bell::none);
         if (text[0] == '\0') return state.line - 1;
     }
     return messageMaxLines - 1;

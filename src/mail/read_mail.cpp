@@ -38,10 +38,10 @@ const char* noMailText(MailKind kind) {
 }
 
 // One notice: the first of them is set apart by three line ends.
-void notice(bool& shown, int bell, const char* text) {
+void notice(bool& shown, Bell bell, const char* text) {
     if (!shown) newLines(3, bell);
     sendToCaller(text);
-    newLines(2, 0);
+    newLines(2, Bell::none);
     shown = true;
 }
 
@@ -50,13 +50,13 @@ void notice(bool& shown, int bell, const char* text) {
 void mailNotices() {
     bool shown = false;
     if (mailboxExists(MailKind::personal, currentUser)) {
-        notice(shown, 1, "\t\t>>> You have Personal mail waiting! <<<");
+        notice(shown, Bell::ring, "\t\t>>> You have Personal mail waiting! <<<");
     }
     if (mailboxExists(MailKind::publicBoard, -1)) {
-        notice(shown, 0, "\t\t     There is Public mail to read");
+        notice(shown, Bell::none, "\t\t     There is Public mail to read");
     }
     if (userIsSysop() && mailboxExists(MailKind::comments, -1)) {
-        notice(shown, 0, "\t\t   There are SysOp Comments to read");
+        notice(shown, Bell::none, "\t\t   There are SysOp Comments to read");
     }
     if (shown) pressEnterToContinue(mailAnswerTimeoutMs);
 }
@@ -66,15 +66,15 @@ void readMailCommand(CommandLine& line) {
     if (!readMailSelection(line, readMailMenu, selection)) return;
     MailKind kind = mailKindOf(selection[0]);
     if (kind == MailKind::comments && !userIsSysop()) {
-        newLines(2, 1);
+        newLines(2, Bell::ring);
         sendToCaller("\tSorry - Insufficient security level for SysOp function.");
-        newLines(2, 0);
+        newLines(2, Bell::none);
     } else if (kind != MailKind::none) {
         char name[mailPathSize];
-        if (displayTextFile(mailFileName(kind, name), 1) < 0) {
-            newLines(2, 0);
+        if (displayTextFile(mailFileName(kind, name), TextMode::messages) < 0) {
+            newLines(2, Bell::none);
             sendToCaller(noMailText(kind));
-            newLines(2, 0);
+            newLines(2, Bell::none);
         }
     }
     if (!expertMode) pressEnterToContinue(120000);

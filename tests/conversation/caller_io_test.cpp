@@ -29,7 +29,7 @@ class CallerIo : public HostRun {
     // Lets the far end take what the host sent last.
     void flush() { modem->tick(elapsedMs()); }
     // Reads one line while the caller types `typed` a character a millisecond.
-    int readLine(int maxLen, char* buffer, int echo, const std::string& typed,
+    int readLine(int maxLen, char* buffer, Echo echo, const std::string& typed,
                  int32_t timeoutMs = 60000) {
         line->feed(typed);
         return readCallerLine(maxLen, buffer, echo, timeoutMs);
@@ -38,7 +38,7 @@ class CallerIo : public HostRun {
 
 struct EditCase {
     int maxLen;
-    int echo;
+    Echo echo;
     std::string typed;
     std::string result;
     std::string toCaller;
@@ -58,35 +58,41 @@ TEST_P(LineEditing, EditsOnBothSides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEditing,
     ::testing::Values(
-        EditCase{70, 1, "hello\r", "hello", "hello\r\n"},
-        EditCase{70, 1, "helo\bp\r", "help", "helo\b \bp\r\n"},
-        EditCase{70, 1, "\b\r", "", " \b\r\n"},  // nothing to remove: blank and BS only
-        EditCase{9, 2, "secret\r", "secret", "******\r\n"},
-        EditCase{1, 1, "yn\r", "n", "y\bn\r\n"},  // a one-key answer: the last key counts
-        EditCase{1, 0, "yn\r", "n", "\b\r\n"},    // the BS goes out even without echo
-        EditCase{3, 1, "abcd\b\r", "ab", "abc\bd\b \b\r\n"},  // full: BS clears in place
-        EditCase{70, 1,
+        EditCase{70, Echo::characters, "hello\r", "hello", "hello\r\n"},
+        EditCase{70, Echo::characters, "helo\bp\r", "help", "helo\b \bp\r\n"},
+        EditCase{70, Echo::characters, "\b\r", "",
+                 " \b\r\n"},  // nothing to remove: blank and BS only
+        EditCase{9, Echo::asterisks, "secret\r", "secret", "******\r\n"},
+        EditCase{1, Echo::characters, "yn\r", "n",
+                 "y\bn\r\n"},                            // a one-key answer: the last key counts
+        EditCase{1, Echo::none, "yn\r", "n", "\b\r\n"},  // the BS goes out even without echo
+        EditCase{3, Echo::characters, "abcd\b\r", "ab",
+                 "abc\bd\b \b\r\n"},  // full: BS clears in place
+        EditCase{70, Echo::characters,
                  "a\x01\x1b\x7f\xff"
                  "b\r",
                  "ab", "ab\r\n"},  // controls ignored
         // A password typed ahead behind the names is never shown.
-        EditCase{60, 4, "Mary Jones secret\r", "Mary Jones secret", "Mary Jones ******\r\n"},
-        EditCase{60, 4, "Mary,Jones,se\bx\r", "Mary,Jones,sx", "Mary,Jones,**\b \b*\r\n"},
-        EditCase{60, 3, "Jones pw\r", "Jones pw", "Jones **\r\n"},
+        EditCase{60, Echo::maskAfterTwoWords, "Mary Jones secret\r", "Mary Jones secret",
+                 "Mary Jones ******\r\n"},
+        EditCase{60, Echo::maskAfterTwoWords, "Mary,Jones,se\bx\r", "Mary,Jones,sx",
+                 "Mary,Jones,**\b \b*\r\n"},
+        EditCase{60, Echo::maskAfterOneWord, "Jones pw\r", "Jones pw", "Jones **\r\n"},
         // Three '+' in a row are followed by a NUL: the echo never forms the modem's escape.
-        EditCase{70, 1, "a+++b++++\r", "a+++b++++", std::string("a+++\0b+++\0+\r\n", 13)}));
+        EditCase{70, Echo::characters, "a+++b++++\r", "a+++b++++",
+                 std::string("a+++\0b+++\0+\r\n", 13)}));
 
 TEST_F(CallerIo, SeventyFirstCharacterReplacesTheSeventieth) {
     char buffer[71] = {};
     std::string typed = std::string(69, 'a') + "bc\r";
-    EXPECT_EQ(readLine(70, buffer, 1, typed), 0);
+    EXPECT_EQ(readLine(70, buffer, Echo::characters, typed), 0);
     EXPECT_EQ(std::string(buffer), std::string(69, 'a') + "c");
 }
 
 TEST_F(CallerIo, ThousandCharactersWithoutEnterStayInTheField) {
     char buffer[71] = {};
     std::memset(buffer, 0, sizeof buffer);
-    EXPECT_EQ(readLine(70, buffer, 1, std::string(1000, 'z'), 5000), -1);
+    EXPECT_EQ(readLine(70, buffer, Echo::characters, std::string(1000, 'z'), 5000), -1);
     EXPECT_EQ(std::string(buffer), std::string(70, 'z'));
 }
 
@@ -94,7 +100,7 @@ TEST_F(CallerIo, TimeOutCountsFromTheLastKeyAndKeepsTheText) {
     char buffer[71] = {};
     modem->step("", 30000, "ab");
     int64_t start = elapsedMs();
-    EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1);
+    EXPECT_EQ(readCallerLine(70, buffer, Echo::characters, 60000), -1);
     EXPECT_STREQ(buffer, "ab");
     EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 90000, 5);
 }
@@ -114,7 +120,7 @@ TEST_F(CallerIo, OnlyTakenKeysRestartTheTimeOut) {
         modem->clearSteps();
         modem->step("", 30000, c.typedAt30s);
         int64_t start = elapsedMs();
-        EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), -1) << c.name;
+        EXPECT_EQ(readCallerLine(70, buffer, Echo::characters, 60000), -1) << c.name;
         EXPECT_NEAR(static_cast<double>(elapsedMs() - start), static_cast<double>(c.timedOutAfter),
                     5)
             << c.name;
@@ -125,7 +131,7 @@ TEST_F(CallerIo, LocalKeyWinsOverTheLineInTheSamePoll) {
     char buffer[71] = {};
     keyboardInject("k\r");
     line->feed("x");
-    EXPECT_EQ(readCallerLine(70, buffer, 1, 60000), 0);
+    EXPECT_EQ(readCallerLine(70, buffer, Echo::characters, 60000), 0);
     EXPECT_STREQ(buffer, "k");
 }
 
@@ -161,20 +167,20 @@ TEST_F(CallerIo, TextFilePausesEvery21LinesAndSkipsAnUnendedLastLine) {
         text += "line " + std::to_string(i) + "\r\n";
     writeFile("QUAYSIDE.BUL", text + "no end");
     modem->step("Continue...", 0, "\r");
-    EXPECT_EQ(displayTextFile("QUAYSIDE.BUL", 0), 0);
+    EXPECT_EQ(displayTextFile("QUAYSIDE.BUL", TextMode::plain), 0);
     flush();
     const std::string& got = modem->callerReceived;
     EXPECT_NE(got.find("line 21\r\n\t\tPress <ENTER> to Continue...\r\n\r\nline 22\r\n"),
               std::string::npos);
     EXPECT_EQ(got.find("no end"), std::string::npos);
-    EXPECT_EQ(displayTextFile("QUAYSIDE.NOT", 0), -1);
+    EXPECT_EQ(displayTextFile("QUAYSIDE.NOT", TextMode::plain), -1);
 }
 
 TEST_F(CallerIo, LongLinesArriveInPiecesOf79AndCtrlZEndsTheFile) {
     writeFile("QUAYSIDE.WEL", std::string(100, 'w') +
                                   "\r\nafter\r\n\x1a"
                                   "hidden\r\n");
-    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", 0), 0);
+    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", TextMode::plain), 0);
     flush();
     // A 79-character piece and its CR LF make one text longer than 79: the line gets
     // its own CR LF after the 79th character as well.
@@ -185,7 +191,7 @@ TEST_F(CallerIo, LongLinesArriveInPiecesOf79AndCtrlZEndsTheFile) {
 TEST_F(CallerIo, MessageModeAsksBetweenMessagesNotAfterTheLast) {
     writeFile("MAIL.QS", "first\r\n.\r\nsecond\r\n.\r\n");
     modem->step("({Y}/[N]) ", 0, "\r");
-    EXPECT_EQ(displayTextFile("MAIL.QS", 1), 0);
+    EXPECT_EQ(displayTextFile("MAIL.QS", TextMode::messages), 0);
     flush();
     EXPECT_EQ(modem->callerReceived,
               "\r\n\r\n\r\n\r\n\r\nfirst\r\n\r\n\t\tContinue? ({Y}/[N]) \r\n\r\n"
@@ -195,7 +201,7 @@ TEST_F(CallerIo, MessageModeAsksBetweenMessagesNotAfterTheLast) {
 TEST_F(CallerIo, HomeDirectoryTooLongForThePathMeansNoFile) {
     writeFile("QUAYSIDE.WEL", "hello\r\n");
     copyField(homeDir, "C:\\AVERYLONGDIRECTORYNAME\\THATDOESNOTFIT");
-    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", 0), -1);
+    EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", TextMode::plain), -1);
     EXPECT_EQ(modem->callerReceived, "");
 }
 

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "platform/disk/drives.h"
 #include "support/host_fixture.h"
+#include "support/stdout_capture.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ class Config : public HostRun {
             userCount = 0;
             accessCount = -1;
         }
-        ::testing::internal::CaptureStdout();
+        StdoutCapture capture;
         int result = readConfiguration(startUp);
-        report = ::testing::internal::GetCapturedStdout();
+        report = capture.take();
         return result;
     }
 };
@@ -114,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Config, MissingFile) {
     allocateTables();
-    ::testing::internal::CaptureStdout();
+    StdoutCapture capture;
     std::remove((directory + "/QUAYSIDE.CFG").c_str());
     EXPECT_EQ(readConfiguration(1), 1);
-    report = ::testing::internal::GetCapturedStdout();
+    report = capture.take();
     EXPECT_STREQ(errorText, "Unable to find QUAYSIDE.CFG");
 }
 

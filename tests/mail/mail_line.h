@@ -12,6 +12,7 @@
 #include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "support/host_fixture.h"
+#include "support/stdout_capture.h"
 
 class MailLine : public HostRun {
   protected:
@@ -19,9 +20,9 @@ class MailLine : public HostRun {
         HostRun::SetUp();
         writeFile("QUAYSIDE.CFG", configuration());
         ASSERT_EQ(allocateTables(), 0);
-        ::testing::internal::CaptureStdout();
+        StdoutCapture capture;
         ASSERT_EQ(readConfiguration(1), 0);
-        ::testing::internal::GetCapturedStdout();
+        capture.take();
         modemPort = serialOpen(0x3F8, 0x0C);
         ASSERT_NE(modemPort, nullptr);
         serialSetLine(modemPort, 2400, 'N', 8, 1);

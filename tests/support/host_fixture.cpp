@@ -20,6 +20,7 @@
 #include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "session/caller_log.h"
+#include "support/stdout_capture.h"
 
 const char standardConfig[] =
     "# test configuration\r\n"
@@ -127,9 +128,9 @@ int HostRun::run(int64_t limitMs) {
             requestStop();
         }
     });
-    ::testing::internal::CaptureStdout();
+    StdoutCapture capture;
     int status = runHost();
-    report = ::testing::internal::GetCapturedStdout();
+    report = capture.take();
     idleSetHook(nullptr);
     EXPECT_FALSE(overran) << "the host was still running after " << limitMs << " ms";
     return status;

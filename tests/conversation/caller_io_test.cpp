@@ -37,6 +37,7 @@ class CallerIo : public HostRun {
 };
 
 struct EditCase {
+    const char* name;
     int maxLen;
     Echo echo;
     std::string typed;
@@ -58,29 +59,35 @@ TEST_P(LineEditing, EditsOnBothSides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEditing,
     ::testing::Values(
-        EditCase{70, Echo::characters, "hello\r", "hello", "hello\r\n"},
-        EditCase{70, Echo::characters, "helo\bp\r", "help", "helo\b \bp\r\n"},
-        EditCase{70, Echo::characters, "\b\r", "",
+        EditCase{"Plain", 70, Echo::characters, "hello\r", "hello", "hello\r\n"},
+        EditCase{"BackspaceRemovesACharacter", 70, Echo::characters, "helo\bp\r", "help",
+                 "helo\b \bp\r\n"},
+        EditCase{"BackspaceOnAnEmptyField", 70, Echo::characters, "\b\r", "",
                  " \b\r\n"},  // nothing to remove: blank and BS only
-        EditCase{9, Echo::asterisks, "secret\r", "secret", "******\r\n"},
-        EditCase{1, Echo::characters, "yn\r", "n",
-                 "y\bn\r\n"},                            // a one-key answer: the last key counts
-        EditCase{1, Echo::none, "yn\r", "n", "\b\r\n"},  // the BS goes out even without echo
-        EditCase{3, Echo::characters, "abcd\b\r", "ab",
+        EditCase{"AsterisksForEveryKey", 9, Echo::asterisks, "secret\r", "secret", "******\r\n"},
+        EditCase{"OneKeyAnswerKeepsTheLastKey", 1, Echo::characters, "yn\r", "n",
+                 "y\bn\r\n"},  // a one-key answer: the last key counts
+        EditCase{"OneKeyWithoutEchoStillSendsTheBackspace", 1, Echo::none, "yn\r", "n",
+                 "\b\r\n"},  // the BS goes out even without echo
+        EditCase{"FullFieldBackspaceClearsInPlace", 3, Echo::characters, "abcd\b\r", "ab",
                  "abc\bd\b \b\r\n"},  // full: BS clears in place
-        EditCase{70, Echo::characters,
+        EditCase{"ControlsIgnored", 70, Echo::characters,
                  "a\x01\x1b\x7f\xff"
                  "b\r",
                  "ab", "ab\r\n"},  // controls ignored
         // A password typed ahead behind the names is never shown.
-        EditCase{60, Echo::maskAfterTwoWords, "Mary Jones secret\r", "Mary Jones secret",
-                 "Mary Jones ******\r\n"},
-        EditCase{60, Echo::maskAfterTwoWords, "Mary,Jones,se\bx\r", "Mary,Jones,sx",
-                 "Mary,Jones,**\b \b*\r\n"},
-        EditCase{60, Echo::maskAfterOneWord, "Jones pw\r", "Jones pw", "Jones **\r\n"},
+        EditCase{"MaskAfterTwoWords", 60, Echo::maskAfterTwoWords, "Mary Jones secret\r",
+                 "Mary Jones secret", "Mary Jones ******\r\n"},
+        EditCase{"MaskAfterTwoWordsWithCommas", 60, Echo::maskAfterTwoWords, "Mary,Jones,se\bx\r",
+                 "Mary,Jones,sx", "Mary,Jones,**\b \b*\r\n"},
+        EditCase{"MaskAfterOneWord", 60, Echo::maskAfterOneWord, "Jones pw\r", "Jones pw",
+                 "Jones **\r\n"},
         // Three '+' in a row are followed by a NUL: the echo never forms the modem's escape.
-        EditCase{70, Echo::characters, "a+++b++++\r", "a+++b++++",
-                 std::string("a+++\0b+++\0+\r\n", 13)}));
+        EditCase{"NoModemEscapeInTheEcho", 70, Echo::characters, "a+++b++++\r", "a+++b++++",
+                 std::string("a+++\0b+++\0+\r\n", 13)}),
+    [](const ::testing::TestParamInfo<EditCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(CallerIo, SeventyFirstCharacterReplacesTheSeventieth) {
     char buffer[71] = {};

@@ -82,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConnectCase{"CONNECT 9600", 9600}, ConnectCase{"CONNECT 4800", 4800},
                       ConnectCase{"CONNECT 2400", 2400}, ConnectCase{"CONNECT 1200", 1200},
                       ConnectCase{"CONNECT", 300}, ConnectCase{"CONNECT 19200", 2400},
-                      ConnectCase{"CONNECT 12000", 1200}));
+                      ConnectCase{"CONNECT 12000", 1200}),
+    // "CONNECT 9600" is Connect9600.
+    [](const ::testing::TestParamInfo<ConnectCase>& paramInfo) {
+        std::string name = "Connect";
+        for (const char* c = paramInfo.param.connectText; *c != '\0'; ++c)
+            if (*c >= '0' && *c <= '9') name += *c;
+        return name;
+    });
 
 TEST_F(Call, LogonPromptByPromptMasksThePassword) {
     modem->ring();

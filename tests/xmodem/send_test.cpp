@@ -140,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SendShapeTest,
                                            SendShape{'C', 128, 0, 1}, SendShape{ctlNak, 1024, 1, 1},
                                            SendShape{'C', 1024, 1024, 2},
                                            SendShape{ctlNak, 1024, 1025, 2},
-                                           SendShape{'C', 77, 129, 2}));
+                                           SendShape{'C', 77, 129, 2}),
+                         // Crc128Blocks300Bytes: the receiver's mode, block length, file size.
+                         [](const ::testing::TestParamInfo<SendShape>& paramInfo) {
+                             const SendShape& shape = paramInfo.param;
+                             return std::string(shape.startByte == 'C' ? "Crc" : "Checksum") +
+                                    std::to_string(shape.blockLength) + "Blocks" +
+                                    std::to_string(shape.fileSize) + "Bytes";
+                         });
 
 TEST_F(SendTest, BlockNumbersGoPast255) {
     file = MemoryXferFile(std::vector<uint8_t>(300 * 128, 0x55));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "xmodem/memory_file.h"
+#include "xmodem/outcome_case.h"
 #include "xmodem/scripted_line.h"
 
 namespace {
@@ -9,29 +10,23 @@ namespace {
 class ReceiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetScriptedLine();
-        scriptedLine.silence();  // the purge before the first call
+        line.silence();  // the purge before the first call
     }
-    int receive() { return xmodemReceive(&file, &scriptedLine); }
+    int receive() { return xmodemReceive(&file, &line); }
     // The sender's two EOTs: the first is NAKed, the repeat ends the transfer.
-    void queueEnd() { scriptedLine.queue({ctlEot, ctlEot}); }
+    void queueEnd() { line.queue({ctlEot, ctlEot}); }
     std::vector<uint8_t> expectSent(std::initializer_list<int> bytes) {
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
-    bool sentEndsWithCancel() const {
-        std::vector<uint8_t> cancel = cancelSequence();
-        const std::vector<uint8_t>& sent = scriptedLine.sent;
-        return sent.size() >= cancel.size() &&
-               std::equal(cancel.begin(), cancel.end(), sent.end() - cancel.size());
-    }
+    ScriptedLine line;
     MemoryXferFile file;
 };
 
 TEST_F(ReceiveTest, MixedBlockSizesArriveInOrderAndAreAcknowledgedAfterTheWrite) {
     std::vector<uint8_t> one = blockData(1, 128);
     std::vector<uint8_t> two = blockData(2, 1024);
-    scriptedLine.queue(makeFrame(1, one, true));
-    scriptedLine.queue(makeFrame(2, two, true));
+    line.queue(makeFrame(1, one, true));
+    line.queue(makeFrame(2, two, true));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
@@ -39,31 +34,30 @@ TEST_F(ReceiveTest, MixedBlockSizesArriveInOrderAndAreAcknowledgedAfterTheWrite)
     expected.insert(expected.end(), two.begin(), two.end());
     EXPECT_EQ(file.contents, expected);
     EXPECT_EQ(file.writeSizes, (std::vector<size_t>{128, 1024}));  // one write per block
-    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
-    ASSERT_GE(scriptedLine.statusCalls.size(), 3u);
-    EXPECT_EQ(scriptedLine.statusCalls[0].text, "");
-    EXPECT_EQ(scriptedLine.statusCalls[1].blocks, 1);
-    EXPECT_EQ(scriptedLine.statusCalls[2].bytes, 1152);
-    EXPECT_EQ(scriptedLine.messages().back(), "Transmission Successful");
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    ASSERT_GE(line.statusCalls.size(), 3u);
+    EXPECT_EQ(line.statusCalls[0].text, "");
+    EXPECT_EQ(line.statusCalls[1].blocks, 1);
+    EXPECT_EQ(line.statusCalls[2].bytes, 1152);
+    EXPECT_EQ(line.messages().back(), "Transmission Successful");
 }
 
 TEST_F(ReceiveTest, SenderIgnoringCrcCallsGetsTenCallsThenChecksumMode) {
-    scriptedLine.silence(10);
+    line.silence(10);
     std::vector<uint8_t> data = blockData(1, 1024);  // STX in checksum mode as well
-    scriptedLine.queue(makeFrame(1, data, false));
+    line.queue(makeFrame(1, data, false));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(file.contents, data);
-    std::vector<uint8_t> calls(scriptedLine.sent.begin(), scriptedLine.sent.begin() + 11);
+    std::vector<uint8_t> calls(line.sent.begin(), line.sent.begin() + 11);
     std::vector<uint8_t> expected(10, 'C');
     expected.push_back(ctlNak);
     EXPECT_EQ(calls, expected);
-    std::vector<int32_t> waits(scriptedLine.expiredTimeouts.begin() + 1,
-                               scriptedLine.expiredTimeouts.end());
+    std::vector<int32_t> waits(line.expiredTimeouts.begin() + 1, line.expiredTimeouts.end());
     EXPECT_EQ(waits, std::vector<int32_t>(10, 3000));
-    EXPECT_EQ(scriptedLine.clockMs, 1000 + 30000);
-    EXPECT_EQ(scriptedLine.messages().front(), "Timed out waiting for SOH");
+    EXPECT_EQ(line.clockMs, 1000 + 30000);
+    EXPECT_EQ(line.messages().front(), "Timed out waiting for SOH");
 }
 
 // A block damaged in one way is shown with its message, NAKed after a quiet second, not
@@ -94,26 +88,26 @@ class ReceiveBadBlockTest : public ReceiveTest,
 
 TEST_P(ReceiveBadBlockTest, IsNakedAfterAQuietSecondAndTakenWhenResent) {
     const BadBlockCase& c = GetParam();
-    if (!c.crc) scriptedLine.silence(10);
+    if (!c.crc) line.silence(10);
     std::vector<uint8_t> data = blockData(1, 128);
     std::vector<LineEvent> bad = toEvents(makeFrame(1, data, c.crc));
     c.damage(bad);
     for (const LineEvent& event : bad)
-        scriptedLine.incoming.push_back(event);
-    scriptedLine.silence();  // the line goes quiet: the purge ends
-    scriptedLine.queue(makeFrame(1, data, c.crc));
+        line.incoming.push_back(event);
+    line.silence();  // the line goes quiet: the purge ends
+    line.queue(makeFrame(1, data, c.crc));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(file.contents, data);
-    std::vector<std::string> messages = scriptedLine.messages();
+    std::vector<std::string> messages = line.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
     // The bad block was answered with NAK, the good one with ACK.
-    std::vector<uint8_t> tail(scriptedLine.sent.end() - 4, scriptedLine.sent.end());
+    std::vector<uint8_t> tail(line.sent.end() - 4, line.sent.end());
     EXPECT_EQ(tail, expectSent({ctlNak, ctlAck, ctlNak, ctlAck}));
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Transmission Successful");
+    EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
     int counted = 0;
-    for (const StatusCall& call : scriptedLine.statusCalls)
+    for (const StatusCall& call : line.statusCalls)
         counted += call.blocks == 1;
     EXPECT_EQ(counted, 1);
 }
@@ -156,30 +150,28 @@ TEST_F(ReceiveTest, WrongFirstCrcByteIsRefusedWithoutWaitingForTheSecond) {
     std::vector<uint8_t> frame = makeFrame(1, blockData(1, 128), true);
     frame[dataStart + 128] ^= 0x01;
     frame.pop_back();
-    scriptedLine.queue(frame);
-    scriptedLine.silence();
-    scriptedLine.silence(10);  // then nothing more: the NAK step runs out
+    line.queue(frame);
+    line.silence();
+    line.silence(10);  // then nothing more: the NAK step runs out
 
     EXPECT_EQ(receive(), 10);
     // After the bad byte only the one-second purge and the NAK waits timed out.
-    EXPECT_EQ(scriptedLine.expiredTimeouts[1], 1000);
-    EXPECT_EQ(
-        std::count(scriptedLine.expiredTimeouts.begin(), scriptedLine.expiredTimeouts.end(), 2000),
-        0);
+    EXPECT_EQ(line.expiredTimeouts[1], 1000);
+    EXPECT_EQ(std::count(line.expiredTimeouts.begin(), line.expiredTimeouts.end(), 2000), 0);
 }
 
 TEST_F(ReceiveTest, RepeatedBlockIsAcknowledgedAgainButWrittenAndCountedOnce) {
     std::vector<uint8_t> one = blockData(1, 128);
-    scriptedLine.queue(makeFrame(1, one, true));
-    scriptedLine.queue(makeFrame(1, one, true));  // our ACK was lost
+    line.queue(makeFrame(1, one, true));
+    line.queue(makeFrame(1, one, true));  // our ACK was lost
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(file.contents, one);
-    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Transmission Successful");
-    EXPECT_EQ(scriptedLine.statusCalls[1].blocks, 1);
-    for (const StatusCall& call : scriptedLine.statusCalls)
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
+    EXPECT_EQ(line.statusCalls[1].blocks, 1);
+    for (const StatusCall& call : line.statusCalls)
         EXPECT_LE(call.blocks, 1);
 }
 
@@ -189,7 +181,7 @@ TEST_F(ReceiveTest, BlockNumbersWrapFrom255ToZero) {
         uint8_t number = static_cast<uint8_t>(i);
         std::vector<uint8_t> data = blockData(number, 128);
         expected.insert(expected.end(), data.begin(), data.end());
-        scriptedLine.queue(makeFrame(number, data, true));
+        line.queue(makeFrame(number, data, true));
     }
     queueEnd();
 
@@ -198,28 +190,28 @@ TEST_F(ReceiveTest, BlockNumbersWrapFrom255ToZero) {
 }
 
 TEST_F(ReceiveTest, EotBeforeAnyBlockCostsATry) {
-    scriptedLine.queue({ctlEot});
-    scriptedLine.silence();  // the line is purged after a byte that is no block
+    line.queue({ctlEot});
+    line.silence();  // the line is purged after a byte that is no block
     std::vector<uint8_t> data = blockData(1, 128);
-    scriptedLine.queue(makeFrame(1, data, true));
+    line.queue(makeFrame(1, data, true));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(file.contents, data);
-    EXPECT_EQ(scriptedLine.sent[0], 'C');
-    EXPECT_EQ(scriptedLine.sent[1], 'C');
+    EXPECT_EQ(line.sent[0], 'C');
+    EXPECT_EQ(line.sent[1], 'C');
 }
 
 TEST_F(ReceiveTest, LoneEotInPlaceOfABlockIsNakedAndTheBlockStillArrives) {
     // Block 2's header is damaged into EOT: taking it would cut the file short.
     std::vector<uint8_t> one = blockData(1, 128);
     std::vector<uint8_t> two = blockData(2, 128);
-    scriptedLine.queue(makeFrame(1, one, true));
+    line.queue(makeFrame(1, one, true));
     std::vector<uint8_t> damagedFrame = makeFrame(2, two, true);
     damagedFrame[0] = ctlEot;
-    scriptedLine.queue(damagedFrame);
-    scriptedLine.silence();
-    scriptedLine.queue(makeFrame(2, two, true));
+    line.queue(damagedFrame);
+    line.silence();
+    line.queue(makeFrame(2, two, true));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
@@ -232,111 +224,104 @@ TEST_F(ReceiveTest, SilenceAfterTheAckCallsForTheBlockWithNak) {
     // Repeating the ACK would acknowledge a block that never came.
     std::vector<uint8_t> one = blockData(1, 128);
     std::vector<uint8_t> two = blockData(2, 128);
-    scriptedLine.queue(makeFrame(1, one, true));
-    scriptedLine.silence();
-    scriptedLine.queue(makeFrame(2, two, true));
+    line.queue(makeFrame(1, one, true));
+    line.silence();
+    line.queue(makeFrame(2, two, true));
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
-    EXPECT_EQ(scriptedLine.sent, expectSent({'C', ctlAck, ctlNak, ctlAck, ctlNak, ctlAck}));
-    EXPECT_EQ(scriptedLine.expiredTimeouts.back(), 10000);
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlNak, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(line.expiredTimeouts.back(), 10000);
 }
 
 // Outcomes that end the receive, each with its message and, where due, the cancel sequence.
-struct EndingCase {
-    const char* name;
-    std::function<void()> script;
-    int result;
-    const char* message;
-    bool cancels;
-};
-
-class ReceiveEndingTest : public ReceiveTest, public ::testing::WithParamInterface<EndingCase> {};
+class ReceiveEndingTest : public ReceiveTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(ReceiveEndingTest, EndsWithItsCode) {
-    const EndingCase& c = GetParam();
-    c.script();
+    const OutcomeCase& c = GetParam();
+    c.script(line);
     EXPECT_EQ(receive(), c.result);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, c.message);
-    EXPECT_EQ(sentEndsWithCancel(), c.cancels);
+    EXPECT_EQ(line.statusCalls.back().text, c.message);
+    EXPECT_EQ(line.sentEndsWithCancel(), c.cancels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReceiveEndingTest,
-    ::testing::Values(EndingCase{"CanCan",
-                                 [] {
-                                     scriptedLine.queue({ctlCan, ctlCan});
-                                 },
-                                 4, "Sender cancelled the transfer", true},
-                      EndingCase{"CanThenOther",
-                                 [] {
-                                     scriptedLine.queue({ctlCan, 'x'});
-                                 },
-                                 13, "Invalid char waiting for SOH", false},
-                      EndingCase{"CanThenSilence", [] { scriptedLine.queue({ctlCan}); }, 13,
-                                 "Invalid char waiting for SOH", false},
-                      EndingCase{"CanAfterABlock",
-                                 [] {
-                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
-                                     scriptedLine.queue({ctlCan, ctlCan});
-                                 },
-                                 4, "Sender cancelled the transfer", true},
-                      EndingCase{"FirstBlockNumberedZero",
-                                 [] { scriptedLine.queue(makeFrame(0, blockData(0, 128), true)); },
-                                 17, "Block out of sequence", true},
-                      EndingCase{"FirstBlockNumberedTwo",
-                                 [] { scriptedLine.queue(makeFrame(2, blockData(2, 128), true)); },
-                                 17, "Block out of sequence", true},
-                      EndingCase{"BlockSkipped",
-                                 [] {
-                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
-                                     scriptedLine.queue(makeFrame(3, blockData(3, 128), true));
-                                 },
-                                 17, "Block out of sequence", true},
-                      EndingCase{"NothingAtAll", [] {}, 10, "Timed out waiting for SOH", false},
-                      EndingCase{"GarbageForever",
-                                 [] {
-                                     for (int i = 0; i < 20; ++i) {
-                                         scriptedLine.queue({'?'});
-                                         scriptedLine.silence();
-                                     }
-                                 },
-                                 10, "Timed out waiting for SOH", false},
-                      EndingCase{"SenderGoneAfterBadBlock",
-                                 [] {
-                                     scriptedLine.queue({ctlSoh, 1, 0});  // wrong complement
-                                     scriptedLine.silence(11);
-                                 },
-                                 10, "Timed out waiting for SOH", false},
-                      EndingCase{"DamagedByteInHandshake", [] { scriptedLine.damaged(ctlSoh); }, 18,
-                                 "Received character error", false},
-                      EndingCase{"UserCancels", [] { scriptedLine.abortAfterChecks = 0; }, 5,
-                                 "User cancelled the transfer", true},
-                      EndingCase{"UserCancelsBetweenBlocks",
-                                 [] {
-                                     scriptedLine.abortAfterChecks = 1;
-                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
-                                 },
-                                 5, "User cancelled the transfer", true},
-                      EndingCase{"LinkDownAtTheStart", [] { scriptedLine.putFailsAfter = 0; }, 19,
-                                 "Modem is not online", false},
-                      EndingCase{"LinkDownForTheFinalAck",
-                                 [] {
-                                     scriptedLine.putFailsAfter = 3;  // 'C', ACK, NAK go out
-                                     scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
-                                     scriptedLine.queue({ctlEot, ctlEot});
-                                 },
-                                 19, "Modem is not online", false}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+    ::testing::Values(
+        OutcomeCase{"CanCan",
+                    [](ScriptedLine& line) {
+                        line.queue({ctlCan, ctlCan});
+                    },
+                    4, "Sender cancelled the transfer", true},
+        OutcomeCase{"CanThenOther",
+                    [](ScriptedLine& line) {
+                        line.queue({ctlCan, 'x'});
+                    },
+                    13, "Invalid char waiting for SOH", false},
+        OutcomeCase{"CanThenSilence", [](ScriptedLine& line) { line.queue({ctlCan}); }, 13,
+                    "Invalid char waiting for SOH", false},
+        OutcomeCase{"CanAfterABlock",
+                    [](ScriptedLine& line) {
+                        line.queue(makeFrame(1, blockData(1, 128), true));
+                        line.queue({ctlCan, ctlCan});
+                    },
+                    4, "Sender cancelled the transfer", true},
+        OutcomeCase{"FirstBlockNumberedZero",
+                    [](ScriptedLine& line) { line.queue(makeFrame(0, blockData(0, 128), true)); },
+                    17, "Block out of sequence", true},
+        OutcomeCase{"FirstBlockNumberedTwo",
+                    [](ScriptedLine& line) { line.queue(makeFrame(2, blockData(2, 128), true)); },
+                    17, "Block out of sequence", true},
+        OutcomeCase{"BlockSkipped",
+                    [](ScriptedLine& line) {
+                        line.queue(makeFrame(1, blockData(1, 128), true));
+                        line.queue(makeFrame(3, blockData(3, 128), true));
+                    },
+                    17, "Block out of sequence", true},
+        OutcomeCase{"NothingAtAll", [](ScriptedLine&) {}, 10, "Timed out waiting for SOH", false},
+        OutcomeCase{"GarbageForever",
+                    [](ScriptedLine& line) {
+                        for (int i = 0; i < 20; ++i) {
+                            line.queue({'?'});
+                            line.silence();
+                        }
+                    },
+                    10, "Timed out waiting for SOH", false},
+        OutcomeCase{"SenderGoneAfterBadBlock",
+                    [](ScriptedLine& line) {
+                        line.queue({ctlSoh, 1, 0});  // wrong complement
+                        line.silence(11);
+                    },
+                    10, "Timed out waiting for SOH", false},
+        OutcomeCase{"DamagedByteInHandshake", [](ScriptedLine& line) { line.damaged(ctlSoh); }, 18,
+                    "Received character error", false},
+        OutcomeCase{"UserCancels", [](ScriptedLine& line) { line.abortAfterChecks = 0; }, 5,
+                    "User cancelled the transfer", true},
+        OutcomeCase{"UserCancelsBetweenBlocks",
+                    [](ScriptedLine& line) {
+                        line.abortAfterChecks = 1;
+                        line.queue(makeFrame(1, blockData(1, 128), true));
+                    },
+                    5, "User cancelled the transfer", true},
+        OutcomeCase{"LinkDownAtTheStart", [](ScriptedLine& line) { line.putFailsAfter = 0; }, 19,
+                    "Modem is not online", false},
+        OutcomeCase{"LinkDownForTheFinalAck",
+                    [](ScriptedLine& line) {
+                        line.putFailsAfter = 3;  // 'C', ACK, NAK go out
+                        line.queue(makeFrame(1, blockData(1, 128), true));
+                        line.queue({ctlEot, ctlEot});
+                    },
+                    19, "Modem is not online", false}),
+    outcomeName);
 
 TEST_F(ReceiveTest, ShortWriteCancelsWithWriteError) {
     file.writeLimit = 200;
-    scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
-    scriptedLine.queue(makeFrame(2, blockData(2, 128), true));
+    line.queue(makeFrame(1, blockData(1, 128), true));
+    line.queue(makeFrame(2, blockData(2, 128), true));
 
     EXPECT_EQ(receive(), 7);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Error writing the file");
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(line.statusCalls.back().text, "Error writing the file");
+    EXPECT_TRUE(line.sentEndsWithCancel());
     EXPECT_EQ(file.contents.size(), 200u);  // what was written stays
 }
 
@@ -346,16 +331,16 @@ TEST_F(ReceiveTest, NoLinkIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ReceiveTest, AbortIsAskedPerTryNotDuringABlock) {
-    scriptedLine.queue(makeFrame(1, blockData(1, 128), true));
+    line.queue(makeFrame(1, blockData(1, 128), true));
     queueEnd();
     EXPECT_EQ(receive(), 0);
-    EXPECT_EQ(scriptedLine.abortChecks, 2);  // the 'C' try and the ACK try
+    EXPECT_EQ(line.abortChecks, 2);  // the 'C' try and the ACK try
 }
 
 TEST(ReadBlockHeader, AnyOtherOpenerIsAnInvalidChar) {
-    resetScriptedLine();
+    ScriptedLine line;
     XferContext context{};
-    context.link = &scriptedLine;
+    context.link = &line;
     EXPECT_EQ(readBlockHeader(&context.block, 'Z', &context), 13);
     EXPECT_EQ(readBlockHeader(&context.block, ctlStx, &context), 0);
     EXPECT_EQ(context.block.length, 1024);

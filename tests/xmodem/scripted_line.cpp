@@ -1,20 +1,26 @@
 // The scripted far end of the line and the frame helpers of the single-engine tests.
 #include "xmodem/scripted_line.h"
 
-ScriptedLine scriptedLine;
+#include <algorithm>
 
-void resetScriptedLine() {
+void ScriptedLine::reset() {
     // Field by field: a link is not copied.
-    scriptedLine.incoming.clear();
-    scriptedLine.sent.clear();
-    scriptedLine.expiredTimeouts.clear();
-    scriptedLine.statusCalls.clear();
-    scriptedLine.reactor = nullptr;
-    scriptedLine.clockMs = 0;
-    scriptedLine.putFailsAfter = INT64_MAX;
-    scriptedLine.abortAfterChecks = INT32_MAX;
-    scriptedLine.abortChecks = 0;
-    scriptedLine.onWaitSent = nullptr;
+    incoming.clear();
+    sent.clear();
+    expiredTimeouts.clear();
+    statusCalls.clear();
+    reactor = nullptr;
+    clockMs = 0;
+    putFailsAfter = INT64_MAX;
+    abortAfterChecks = INT32_MAX;
+    abortChecks = 0;
+    onWaitSent = nullptr;
+}
+
+bool ScriptedLine::sentEndsWithCancel() const {
+    std::vector<uint8_t> cancel = cancelSequence();
+    return sent.size() >= cancel.size() &&
+           std::equal(cancel.begin(), cancel.end(), sent.end() - cancel.size());
 }
 
 void ScriptedLine::queue(std::initializer_list<int> bytes) {

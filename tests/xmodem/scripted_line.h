@@ -1,4 +1,5 @@
-// A scripted far end of the line for single-engine tests, on a virtual clock.
+// A scripted far end of the line for single-engine tests, on a virtual clock. Each test
+// owns one and hands it to the transfer as its link.
 //
 // As the engine's link it reads from `incoming` (a byte, a damaged byte, or a silence that
 // makes one getByte call time out) and records everything sent. A reactor sees each byte the
@@ -49,11 +50,10 @@ struct ScriptedLine : XferLink {
     void silence(int count = 1);
     void damaged(int byte);
     std::vector<std::string> messages() const;  // the non-empty status texts, in order
+    bool sentEndsWithCancel() const;
+    // Back to a fresh line, for a test that runs a second transfer.
+    void reset();
 };
-
-// The line of the single-engine tests; reset before each test.
-extern ScriptedLine scriptedLine;
-void resetScriptedLine();
 
 // A whole block frame as a sender puts it on the line.
 std::vector<uint8_t> makeFrame(uint8_t number, const std::vector<uint8_t>& data, bool crc);

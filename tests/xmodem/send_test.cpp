@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "xmodem/memory_file.h"
+#include "xmodem/outcome_case.h"
 #include "xmodem/scripted_line.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // Plays the receiver: cuts what the sender puts on the line into frames and answers each
 // block and each EOT from a script (ACK when the script has nothing more).
 struct ScriptedReceiver {
+    ScriptedLine* line = nullptr;  // where its replies go
     bool crc = true;
     std::vector<std::vector<uint8_t>> frames;  // every block transmission, in order
     int eotCount = 0;
@@ -17,13 +19,13 @@ struct ScriptedReceiver {
     std::vector<uint8_t> current;
     size_t remaining = 0;
 
-    static void reply(std::deque<std::vector<LineEvent>>& script) {
+    void reply(std::deque<std::vector<LineEvent>>& script) {
         if (script.empty()) {
-            scriptedLine.queue({ctlAck});
+            line->queue({ctlAck});
             return;
         }
         for (const LineEvent& event : script.front())
-            scriptedLine.incoming.push_back(event);
+            line->incoming.push_back(event);
         script.pop_front();
     }
     void take(uint8_t byte) {
@@ -45,12 +47,6 @@ struct ScriptedReceiver {
     }
 };
 
-ScriptedReceiver* receiver = nullptr;
-size_t sentBeforeWaitSent = SIZE_MAX;
-void recordWaitSent() {
-    sentBeforeWaitSent = scriptedLine.sent.size();
-}
-
 std::vector<LineEvent> events(std::initializer_list<int> bytes) {
     std::vector<LineEvent> list;
     for (int byte : bytes)
@@ -61,29 +57,26 @@ std::vector<LineEvent> events(std::initializer_list<int> bytes) {
 class SendTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetScriptedLine();
+        line.reset();
         peer = ScriptedReceiver{};
-        receiver = &peer;
-        scriptedLine.reactor = [](uint8_t byte) { receiver->take(byte); };
-        scriptedLine.silence();  // the purge before the start wait
+        peer.line = &line;
+        line.reactor = [this](uint8_t byte) { peer.take(byte); };
+        line.silence();  // the purge before the start wait
         sentBeforeWaitSent = SIZE_MAX;
     }
     void start(int startByte) {
         peer.crc = startByte == 'C';
-        scriptedLine.queue({startByte});
+        line.queue({startByte});
     }
-    int send(int blockLength, void (*waitSent)() = nullptr) {
-        if (waitSent != nullptr) scriptedLine.onWaitSent = waitSent;
-        return xmodemSend(blockLength, &file, &scriptedLine);
+    // recordWaitSent: notes how much had been sent when the sender waited for the port.
+    int send(int blockLength, bool recordWaitSent = false) {
+        if (recordWaitSent) line.onWaitSent = [this] { sentBeforeWaitSent = line.sent.size(); };
+        return xmodemSend(blockLength, &file, &line);
     }
-    bool sentEndsWithCancel() const {
-        std::vector<uint8_t> cancel = cancelSequence();
-        const std::vector<uint8_t>& sent = scriptedLine.sent;
-        return sent.size() >= cancel.size() &&
-               std::equal(cancel.begin(), cancel.end(), sent.end() - cancel.size());
-    }
+    ScriptedLine line;
     ScriptedReceiver peer;
     MemoryXferFile file;
+    size_t sentBeforeWaitSent = SIZE_MAX;
 };
 
 // Every frame is well formed: header, number, complement, data, block check.
@@ -113,7 +106,7 @@ TEST_P(SendShapeTest, FileIsCutIntoNumberedBlocksPaddedWithCtrlZ) {
     file = MemoryXferFile(data);
     start(c.startByte);
 
-    EXPECT_EQ(send(c.blockLength, recordWaitSent), 0);
+    EXPECT_EQ(send(c.blockLength, true), 0);
     const size_t length = c.blockLength == 1024 ? 1024 : 128;
     ASSERT_EQ(peer.frames.size(), static_cast<size_t>(c.blocks));
     std::vector<uint8_t> received;
@@ -126,12 +119,12 @@ TEST_P(SendShapeTest, FileIsCutIntoNumberedBlocksPaddedWithCtrlZ) {
     std::vector<uint8_t> padded = data;
     padded.resize(c.blocks * length, ctlPad);
     EXPECT_EQ(received, padded);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Transmission Successful");
-    EXPECT_EQ(scriptedLine.statusCalls[scriptedLine.statusCalls.size() - 2].bytes,
+    EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
+    EXPECT_EQ(line.statusCalls[line.statusCalls.size() - 2].bytes,
               static_cast<int32_t>(c.blocks * length));
     EXPECT_EQ(peer.eotCount, 1);
     // The port was drained before the first EOT, after the last block.
-    EXPECT_EQ(sentBeforeWaitSent, scriptedLine.sent.size() - 1);
+    EXPECT_EQ(sentBeforeWaitSent, line.sent.size() - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SendShapeTest,
@@ -166,7 +159,7 @@ TEST_F(SendTest, TenNaksThenAckSucceedsElevenNaksCancel) {
         peer.blockReplies.push_back(events({ctlNak}));
     EXPECT_EQ(send(128), 0);
     EXPECT_EQ(peer.frames.size(), 11u);
-    std::vector<std::string> messages = scriptedLine.messages();
+    std::vector<std::string> messages = line.messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Block NAK Received"), 10);
 
     SetUp();
@@ -176,8 +169,8 @@ TEST_F(SendTest, TenNaksThenAckSucceedsElevenNaksCancel) {
         peer.blockReplies.push_back(events({ctlNak}));
     EXPECT_EQ(send(128), 8);
     EXPECT_EQ(peer.frames.size(), 11u);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Timed out waiting for data pack ACK");
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(line.statusCalls.back().text, "Timed out waiting for data pack ACK");
+    EXPECT_TRUE(line.sentEndsWithCancel());
 }
 
 TEST_F(SendTest, SilenceAfterEachTransmissionGivesUpAfterElevenTries) {
@@ -186,10 +179,8 @@ TEST_F(SendTest, SilenceAfterEachTransmissionGivesUpAfterElevenTries) {
         peer.blockReplies.push_back(events({-1}));
     EXPECT_EQ(send(128), 8);
     EXPECT_EQ(peer.frames.size(), 11u);
-    EXPECT_EQ(
-        std::count(scriptedLine.expiredTimeouts.begin(), scriptedLine.expiredTimeouts.end(), 10000),
-        11);
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(std::count(line.expiredTimeouts.begin(), line.expiredTimeouts.end(), 10000), 11);
+    EXPECT_TRUE(line.sentEndsWithCancel());
 }
 
 TEST_F(SendTest, NoiseAndDamagedBytesInPlaceOfTheAckAreIgnored) {
@@ -203,7 +194,7 @@ TEST_F(SendTest, NoiseAndDamagedBytesInPlaceOfTheAckAreIgnored) {
     peer.blockReplies.push_back(noisy);
     EXPECT_EQ(send(128), 0);
     EXPECT_EQ(peer.frames.size(), 1u);
-    std::vector<std::string> messages = scriptedLine.messages();
+    std::vector<std::string> messages = line.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Received character error"),
               messages.end());
 }
@@ -212,8 +203,8 @@ TEST_F(SendTest, TwoCansAmongTheRepliesToOneTransmissionCancel) {
     start('C');
     peer.blockReplies.push_back(events({ctlCan, 'x', ctlCan}));
     EXPECT_EQ(send(128), 3);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Receiver cancelled the transfer");
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(line.statusCalls.back().text, "Receiver cancelled the transfer");
+    EXPECT_TRUE(line.sentEndsWithCancel());
 }
 
 TEST_F(SendTest, EotIsRepeatedForEveryNakAndEndsOnAck) {
@@ -229,58 +220,50 @@ TEST_F(SendTest, SilenceAfterEotIsAFinalAckTimeout) {
     start('C');
     peer.eotReplies.push_back(events({-1}));
     EXPECT_EQ(send(128), 12);
-    EXPECT_EQ(scriptedLine.expiredTimeouts.back(), 60000);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Timed out waiting for final ACK");
-    EXPECT_FALSE(sentEndsWithCancel());
+    EXPECT_EQ(line.expiredTimeouts.back(), 60000);
+    EXPECT_EQ(line.statusCalls.back().text, "Timed out waiting for final ACK");
+    EXPECT_FALSE(line.sentEndsWithCancel());
 }
 
 // The start wait: which bytes start, which cancel, which run out.
-struct StartCase {
-    const char* name;
-    std::function<void()> script;
-    int result;
-    const char* message;
-    bool cancels;
-};
-
-class SendStartTest : public SendTest, public ::testing::WithParamInterface<StartCase> {};
+class SendStartTest : public SendTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(SendStartTest, EndsOrStartsAsDue) {
-    const StartCase& c = GetParam();
-    c.script();
+    const OutcomeCase& c = GetParam();
+    c.script(line);
     EXPECT_EQ(send(1024), c.result);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, c.message);
-    EXPECT_EQ(sentEndsWithCancel(), c.cancels);
+    EXPECT_EQ(line.statusCalls.back().text, c.message);
+    EXPECT_EQ(line.sentEndsWithCancel(), c.cancels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Start, SendStartTest,
-    ::testing::Values(StartCase{"CanThenNak",
-                                [] {
-                                    scriptedLine.queue({ctlCan, ctlNak});
-                                },
-                                0, "Transmission Successful", false},
-                      StartCase{"CanCan",
-                                [] {
-                                    scriptedLine.queue({ctlCan, ctlCan});
-                                },
-                                3, "Receiver cancelled the transfer", true},
-                      StartCase{"CanOtherCanThenC",
-                                [] {
-                                    scriptedLine.queue({ctlCan, 'x', ctlCan, 'C'});
-                                    receiver->crc = true;
-                                },
-                                0, "Transmission Successful", false},
-                      StartCase{"TenUnexpectedBytes",
-                                [] {
-                                    scriptedLine.queue({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'C'});
-                                },
-                                9, "Timed out waiting for initial NAK", false},
-                      StartCase{"AMinuteOfSilence", [] {}, 9, "Timed out waiting for initial NAK",
-                                true},
-                      StartCase{"DamagedStartByte", [] { scriptedLine.damaged('C'); }, 18,
-                                "Received character error", true}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+    ::testing::Values(OutcomeCase{"CanThenNak",
+                                  [](ScriptedLine& line) {
+                                      line.queue({ctlCan, ctlNak});
+                                  },
+                                  0, "Transmission Successful", false},
+                      OutcomeCase{"CanCan",
+                                  [](ScriptedLine& line) {
+                                      line.queue({ctlCan, ctlCan});
+                                  },
+                                  3, "Receiver cancelled the transfer", true},
+                      OutcomeCase{"CanOtherCanThenC",
+                                  [](ScriptedLine& line) {
+                                      // 'C' last: the scripted receiver's own CRC mode.
+                                      line.queue({ctlCan, 'x', ctlCan, 'C'});
+                                  },
+                                  0, "Transmission Successful", false},
+                      OutcomeCase{"TenUnexpectedBytes",
+                                  [](ScriptedLine& line) {
+                                      line.queue({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'C'});
+                                  },
+                                  9, "Timed out waiting for initial NAK", false},
+                      OutcomeCase{"AMinuteOfSilence", [](ScriptedLine&) {}, 9,
+                                  "Timed out waiting for initial NAK", true},
+                      OutcomeCase{"DamagedStartByte", [](ScriptedLine& line) { line.damaged('C'); },
+                                  18, "Received character error", true}),
+    outcomeName);
 
 TEST_F(SendTest, ReadErrorCancels) {
     file = MemoryXferFile(std::vector<uint8_t>(1000, 9));
@@ -288,28 +271,28 @@ TEST_F(SendTest, ReadErrorCancels) {
     start('C');
     EXPECT_EQ(send(128), 6);
     EXPECT_EQ(peer.frames.size(), 2u);  // the two whole blocks before the failure
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Error reading the file");
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(line.statusCalls.back().text, "Error reading the file");
+    EXPECT_TRUE(line.sentEndsWithCancel());
 }
 
 TEST_F(SendTest, UserCancelBeforeATransmission) {
     file = MemoryXferFile(std::vector<uint8_t>(1000, 9));
-    scriptedLine.abortAfterChecks = 2;
+    line.abortAfterChecks = 2;
     start('C');
     EXPECT_EQ(send(128), 5);
     EXPECT_EQ(peer.frames.size(), 2u);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "User cancelled the transfer");
-    EXPECT_TRUE(sentEndsWithCancel());
+    EXPECT_EQ(line.statusCalls.back().text, "User cancelled the transfer");
+    EXPECT_TRUE(line.sentEndsWithCancel());
 }
 
 TEST_F(SendTest, LinkDownMidBlockAndAtEot) {
-    scriptedLine.putFailsAfter = 50;
+    line.putFailsAfter = 50;
     start('C');
     EXPECT_EQ(send(128), 19);
-    EXPECT_EQ(scriptedLine.statusCalls.back().text, "Modem is not online");
+    EXPECT_EQ(line.statusCalls.back().text, "Modem is not online");
 
     SetUp();
-    scriptedLine.putFailsAfter = 133;  // the whole block, but not the EOT
+    line.putFailsAfter = 133;  // the whole block, but not the EOT
     start('C');
     EXPECT_EQ(send(128), 19);
     EXPECT_EQ(peer.frames.size(), 1u);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "support/scratch_directory.h"
 
 namespace {
 std::string settingSeen;
@@ -21,10 +22,9 @@ std::string promptSeen;
 std::string rowOneSeen;
 int depthSeen = -2;
 
-// Writes an executable shell script into a fresh directory; removed by the test.
-std::string writeScript(char* directory, const std::string& body) {
-    if (mkdtemp(directory) == nullptr) return "";
-    std::string script = std::string(directory) + "/shell.sh";
+// Writes an executable shell script into the test's scratch directory.
+std::string writeScript(const ScratchDirectory& directory, const std::string& body) {
+    std::string script = directory.at("shell.sh");
     std::ofstream(script) << "#!/bin/sh\n" << body;
     chmod(script.c_str(), 0700);
     return script;
@@ -133,12 +133,11 @@ TEST_F(DosShellTest, TheBlankWindowHidesEverythingBeneath) {
 }
 
 TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
-    char directory[] = "/tmp/quayside-shell-XXXXXX";
-    std::string seen = "/prompt.txt";
+    ScratchDirectory directory("shell");
+    std::string seen = directory.at("prompt.txt");
     std::string script =
         writeScript(directory, "printf '%s' \"$PROMPT\" > \"$(dirname $0)/prompt.txt\"\n");
     ASSERT_FALSE(script.empty());
-    seen = directory + seen;
     setenv("SHELL", script.c_str(), 1);
     setenv("PROMPT", "$n$g", 1);
 
@@ -149,15 +148,11 @@ TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
     EXPECT_EQ(got.str(), "$P$$");
     EXPECT_STREQ(std::getenv("PROMPT"), "$N$G");
     EXPECT_EQ(windowDepth, -1);
-
-    unlink(seen.c_str());
-    unlink(script.c_str());
-    rmdir(directory);
 }
 
 TEST_F(DosShellTest, InterruptKeysDuringTheShellDoNotEndTheHost) {
     // The interrupt and quit keys reach the whole foreground group, the host included.
-    char directory[] = "/tmp/quayside-shell-XXXXXX";
+    ScratchDirectory directory("shell");
     std::string script = writeScript(directory, "kill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\n");
     ASSERT_FALSE(script.empty());
     setenv("SHELL", script.c_str(), 1);
@@ -166,8 +161,6 @@ TEST_F(DosShellTest, InterruptKeysDuringTheShellDoNotEndTheHost) {
     struct sigaction interrupt {};
     sigaction(SIGINT, nullptr, &interrupt);
     EXPECT_EQ(interrupt.sa_handler, SIG_DFL);  // and the host's own handling is back
-    unlink(script.c_str());
-    rmdir(directory);
 }
 
 TEST_F(DosShellTest, ShellThatCannotBeStartedReturnsAtOnce) {

@@ -3,9 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "host/host.h"
 #include "platform/disk/drives.h"
 #include "platform/time/clock.h"
@@ -27,19 +24,13 @@ void FileArea::SetUp() {
     idleSetHook([this] { modem->tick(elapsedMs()); });
 }
 
-void FileArea::TearDown() {
-    HostRun::TearDown();
-    if (!secondDrive.empty()) std::filesystem::remove_all(secondDrive);
-}
-
 void FileArea::makeDirectory(const std::string& relative) {
     ASSERT_EQ(mkdir((directory + "/" + relative).c_str(), 0755), 0) << relative;
 }
 
 std::string FileArea::mapSecondDrive() {
-    char pattern[] = "/tmp/quayside-drive-d-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    secondDrive = pattern;
+    driveD.emplace("drive-d");
+    secondDrive = driveD->path();
     EXPECT_TRUE(drivesMap('D', secondDrive));
     return secondDrive;
 }

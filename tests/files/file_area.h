@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/host_fixture.h"
+#include "support/scratch_directory.h"
 
 class FileArea : public HostRun {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A directory or a file below the BBS directory ("FILES/NEW").
     void makeDirectory(const std::string& relative);
@@ -31,5 +32,6 @@ class FileArea : public HostRun {
     std::string secondDrive;
 
   private:
+    std::optional<ScratchDirectory> driveD;
     size_t seen = 0;
 };

@@ -13,16 +13,11 @@
 #include <string>
 
 #include "platform/disk/drives.h"
+#include "support/scratch_directory.h"
 
 class DriveTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quayside-drives-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char* real = realpath(pattern, nullptr);  // resolved host paths are canonical
-        ASSERT_NE(real, nullptr);
-        base = real;
-        free(real);
         for (const char* dir :
              {"c", "c/FILES", "c/FILES/NEW", "c/FILES/sub", "d", "d/SUB", "outside"}) {
             ASSERT_EQ(mkdir(host(dir).c_str(), 0755), 0) << dir;
@@ -52,10 +47,7 @@ class DriveTree : public ::testing::Test {
         ASSERT_TRUE(drivesMap('D', host("d")));
     }
 
-    void TearDown() override {
-        drivesReset();
-        std::filesystem::remove_all(base);
-    }
+    void TearDown() override { drivesReset(); }
 
     std::string host(const std::string& relative) const { return base + "/" + relative; }
 
@@ -85,5 +77,6 @@ class DriveTree : public ::testing::Test {
         return text;
     }
 
-    std::string base;
+    ScratchDirectory scratch{"drives"};
+    std::string base = scratch.path();  // canonical, as resolved host paths are
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/shell/child_shell.h"
+#include "support/scratch_directory.h"
 
 namespace {
 struct ShellRun {
@@ -87,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellExitWordTest, ::testing::ValuesIn(cases),
 
 TEST(ShellExitWord, TheOperatorsOwnStartupFileStillRunsUnderDash) {
     if (access("/bin/dash", X_OK) != 0) GTEST_SKIP() << "dash is not installed";
-    char directory[] = "/tmp/quayside-env-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string startup = std::string(directory) + "/shrc";
+    ScratchDirectory directory("env");
+    std::string startup = directory.at("shrc");
     FILE* file = std::fopen(startup.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("echo own-start-up-$((6*7))\n", file);
@@ -98,8 +98,6 @@ TEST(ShellExitWord, TheOperatorsOwnStartupFileStillRunsUnderDash) {
 
     ShellRun run = runOnTerminal("/bin/dash", "echo \"env=$ENV\"\nEXIT\n");
     unsetenv("ENV");
-    unlink(startup.c_str());
-    rmdir(directory);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("own-start-up-42"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("env=" + startup), std::string::npos) << run.output;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "session/session.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -72,9 +73,8 @@ std::string readAll(const std::string& path) {
 TEST(LogFile, AppendsToWhatIsThereAndNamesAFileItCannotOpen) {
     sessionReset();
     callerLogToStandardError(false);
-    char directory[] = "/tmp/quayside-log-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string path = std::string(directory) + "/callers.log";
+    ScratchDirectory directory("log");
+    std::string path = directory.at("callers.log");
     std::ofstream(path) << "an earlier run\n";
 
     std::string error;
@@ -96,12 +96,10 @@ TEST(LogFile, AppendsToWhatIsThereAndNamesAFileItCannotOpen) {
     EXPECT_EQ(second.substr(19), " LOCAL [-] local logon at the keyboard");
     EXPECT_FALSE(std::getline(lines, rest)) << rest;
 
-    std::string missing = std::string(directory) + "/no/such/dir/callers.log";
+    std::string missing = directory.at("no/such/dir/callers.log");
     EXPECT_FALSE(callerLogOpen(missing.c_str(), error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
 
-    unlink(path.c_str());
-    rmdir(directory);
     sessionReset();
 }
 

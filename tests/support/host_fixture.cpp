@@ -1,7 +1,6 @@
-// The whole-host test fixture: scratch directory, virtual clock, scripted far end.
+// The whole-host test fixture: virtual clock, scripted far end, and the BBS directory.
 #include "support/host_fixture.h"
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,16 +35,9 @@ const char standardConfig[] =
 namespace {
 // 1 March 2021, 12:00:00 UTC: an ordinary moment for the virtual clock.
 constexpr int64_t virtualStartSeconds = 1614600000;
-
-int removeEntry(const char* path, const struct stat*, int, FTW*) {
-    return std::remove(path);
-}
 }  // namespace
 
 void HostRun::SetUp() {
-    char pattern[] = "/tmp/quayside-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
     ASSERT_EQ(mkdir((directory + "/FILES").c_str(), 0755), 0);
     useVirtualClock(virtualStartSeconds, 0);
     hostReset();
@@ -73,7 +65,6 @@ void HostRun::TearDown() {
     serialReset();
     hostReset();
     useRealClock();
-    nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void HostRun::writeFile(const std::string& name, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/line/memory_line.h"
+#include "support/scratch_directory.h"
 #include "support/scripted_modem.h"
 
 // The configuration most tests start from: PORT:1, BAUD:2400, INIT:ATE0V1, START:C:\FILES,
@@ -34,7 +35,8 @@ class HostRun : public ::testing::Test {
     // Text shown on a screen row (trailing blanks removed).
     std::string screenRow(int row);
 
-    std::string directory;
+    ScratchDirectory bbsScratch{"host"};
+    std::string directory = bbsScratch.path();  // the BBS directory, drive C:
     MemoryLine* line = nullptr;  // outlives the port, so tests can read it after the run
     bool failOpen = false;       // the port's backend refuses to open
     std::unique_ptr<ScriptedModem> modem;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "support/scratch_directory.h"
 #include "xmodem/peer_process.h"
 
 namespace {
@@ -80,13 +81,12 @@ struct Transfer {
 // Runs one transfer of data between the engine and the peer; the block length the sender
 // pads to is returned in *padTo.
 Transfer runTransfer(const PeerConfig& config, const std::vector<uint8_t>& data) {
-    char dir[] = "/tmp/xmodem-interop-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string peerFile = std::string(dir) + "/peer.bin";
-    const std::string engineFile = std::string(dir) + "/engine.bin";
+    ScratchDirectory dir("xmodem-interop");
+    const std::string peerFile = dir.at("peer.bin");
+    const std::string engineFile = dir.at("engine.bin");
 
     PeerProcess peer;
-    peer.workDir = dir;
+    peer.workDir = dir.path();
     for (const std::string& arg : config.argv) {
         peer.argv.push_back(arg == "FILE" ? "peer.bin" : arg);
     }
@@ -113,9 +113,6 @@ Transfer runTransfer(const PeerConfig& config, const std::vector<uint8_t>& data)
         transfer.received = readFile(engineFile);
     }
     transfer.peerExit = peer.exitStatus;
-    remove(peerFile.c_str());
-    remove(engineFile.c_str());
-    rmdir(dir);
     return transfer;
 }
 

@@ -19,12 +19,12 @@
 #include "mail/mail.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
-#include "platform/line/memory_line.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/clock.h"
 #include "platform/time/idle.h"
 #include "serial/serial.h"
 #include "session/session.h"
+#include "support/memory_line.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/line/com_ports.h"
-#include "platform/line/memory_line.h"
 #include "platform/time/clock.h"
 #include "platform/time/deadline.h"
 #include "platform/time/idle.h"
 #include "serial/serial.h"
+#include "support/memory_line.h"
 
 namespace {
 

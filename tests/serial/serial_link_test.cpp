@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/line/com_ports.h"
-#include "platform/line/memory_line.h"
 #include "platform/time/clock.h"
 #include "platform/time/deadline.h"
 #include "platform/time/idle.h"
+#include "support/memory_line.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/line/memory_line.h"
+#include "support/memory_line.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_modem.h"
 

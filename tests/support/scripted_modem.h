@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line/memory_line.h"
+#include "support/memory_line.h"
 
 class ScriptedModem {
   public:

@@ -1,5 +1,5 @@
 // The tests' line: bytes move only when the far end's hook pumps it.
-#include "platform/line/memory_line.h"
+#include "support/memory_line.h"
 
 namespace {
 class BorrowedLine : public LineBackend {

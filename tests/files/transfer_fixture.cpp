@@ -20,7 +20,7 @@ void TransferCall::logOn(const std::string& logon, int overwrite) {
     writeFile("QUAYSIDE.CFG",
               std::string(standardConfig) + "OVERWRITE:" + std::to_string(overwrite) + "\r\n");
     modem->ring();
-    modem->step("Enter First Name : ", 0, logon + "\r");
+    modem->logOn(logon);
 }
 
 void TransferCall::startReceiving(const std::string& after, bool crc, int cancelAfter) {
@@ -42,8 +42,7 @@ void TransferCall::startSending(const std::string& after, const std::string& dat
 }
 
 void TransferCall::logOff() {
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
 }
 

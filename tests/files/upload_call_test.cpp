@@ -212,7 +212,7 @@ TEST_F(TransferCall, HostFilesAreNeitherServedNorReplaced) {
     writeFile("QUAYSIDE.CFG", home);
     writeFile("MARYJONE.QS", "mail");
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->logOn("Mary Jones secret");
     modem->step("Select : ", 0, "D quayside.cfg\r");
     modem->step("Continue...", 0, "\r");
     modem->step("Select : ", 0, "D MARYJONE.QS\r");

@@ -31,7 +31,7 @@ class Call : public HostRun {
   protected:
     void logOnAsMary() {
         modem->ring();
-        modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+        modem->logOn("Mary Jones secret");
     }
 };
 
@@ -39,8 +39,7 @@ TEST_F(Call, AnsweredCallRunsFromDotsToGoodbyeByteForByte) {
     writeFile("QUAYSIDE.WEL", "Welcome aboard\r\nSecond line\r\n");
     writeFile("QUAYSIDE.BYE", "Fair winds\r\n");
     logOnAsMary();
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
@@ -96,8 +95,7 @@ TEST_F(Call, LogonPromptByPromptMasksThePassword) {
     modem->step("Enter First Name : ", 0, "bob\r");
     modem->step("Enter Last Name  : ", 0, "SMITH\r");
     modem->step("Enter Password : ", 0, "pw\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find("    Enter First Name : bob\r\n"
@@ -109,9 +107,9 @@ TEST_F(Call, LogonPromptByPromptMasksThePassword) {
 
 TEST_F(Call, UnknownNameAndWrongPasswordEndTheCall) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Nobody Here\r");
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Mary Jones wrong\r");
+    modem->logOn("Nobody Here");
+    modem->ringAgain();
+    modem->logOn("Mary Jones wrong");
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find(
@@ -164,8 +162,8 @@ TEST_F(Call, ExpertModeShortensTheMenuAndIsOffForTheNextCall) {
     modem->step("selects default).\r\n\r\n", 0, "");
     modem->step("(? for Help) : ", 0, "G\r");
     modem->step("Quayside?  ", 0, "\r");
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->ringAgain();
+    modem->logOn("Bob Smith pw");
     modem->step("Select : ", 0, "g\r");
     modem->step("Quayside?  ", 0, "\r");
     stopAfterCall();
@@ -187,8 +185,7 @@ TEST_F(Call, BulletinPausesAfterLogonAndOnB) {
     modem->step("Continue...", 1100, "\r");
     modem->step("Select : ", 0, "b\r");
     modem->step("Continue...", 1100, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(
@@ -216,8 +213,7 @@ TEST_F(Call, TimeShowsTheDateLineAndOtherWordsStartingWithTAreNotTime) {
     logOnAsMary();
     modem->step("Select : ", 0, "tImE\r");
     modem->step("Continue...", 1100, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     setenv("TZ", "UTC", 1);
     EXPECT_EQ(run(), 0);
@@ -232,14 +228,12 @@ TEST_F(Call, UserListForLevelAboveViewAndRefusalBelowIt) {
     logOnAsMary();
     modem->step("Select : ", 0, "V\r");
     modem->step("Continue...", 1100, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->logOff();
+    modem->ringAgain();
+    modem->logOn("Bob Smith pw");
     modem->step("Select : ", 0, "v\r");
     modem->step("Continue...", 1100, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find("V\r\n\r\n\r\n\r\n\t\tCurrent User list : \r\n\r\n"
@@ -256,8 +250,7 @@ TEST_F(Call, InfoScreenEndsWithTheDateLineAndAPause) {
     logOnAsMary();
     modem->step("Select : ", 0, "I\r");
     modem->step("Continue...", 1100, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find("I\r\n\r\n\r\n\r\n\r\n"
@@ -274,8 +267,7 @@ TEST_F(Call, RefusedCommandsDoNothingAndShowTheMenuAgain) {
     modem->step("Select : ", 0, "S\r");  // the shell is for the local operator only
     modem->step("Select : ", 0, "Z\r");
     modem->step("Select : ", 0, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find("S\r\n" + menu + "Z\r\n" + menu + "\r\n" + menu),

@@ -47,15 +47,14 @@ class CallerLog : public HostRun {
 
 TEST_F(CallerLog, RefusedAndAcceptedCallsInOrderWithoutThePassword) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones wrongpw\r");
+    modem->logOn("Mary Jones wrongpw");
     modem->afterCommand("AT", 3000, "");
     modem->ring();
-    modem->step("Enter First Name : ", 0, "mary jones secret\r");
+    modem->logOn("mary jones secret");
     modem->step("Select : ", 0, "V\r");
     modem->step("Continue...", 0, "\r");
     modem->step("Select : ", 0, "t NOTES.TXT\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
@@ -89,7 +88,7 @@ class CallEnd : public CallerLog, public ::testing::WithParamInterface<EndCase> 
 
 TEST_P(CallEnd, TheHangUpGivesItsReason) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->logOn("Mary Jones secret");
     GetParam().script(*modem);
     stopAfterCall();
     EXPECT_EQ(run(), 0);
@@ -129,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, CallEnd, ::testing::ValuesIn(endCases),
 
 TEST_F(CallerLog, StopDuringACallIsTheHangUpsReason) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+    modem->logOn("Mary Jones secret");
     modem->step("Select : ", 500, "", [] { requestStop(); });
     EXPECT_EQ(run(), 0);
     std::vector<std::string> lines = events();

@@ -46,9 +46,8 @@ TEST_P(DroppedCall, FreesTheLineAtOnceAndAnswersTheNextCaller) {
             firstDotAt = elapsedMs();
         }
     };
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Bob Smith pw");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
@@ -89,7 +88,7 @@ class LineTrouble : public HostRun {
   protected:
     void logOnAsMary() {
         modem->ring();
-        modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
+        modem->logOn("Mary Jones secret");
     }
 };
 
@@ -191,9 +190,8 @@ TEST_F(LineTrouble, RingDuringALocalSessionIsNotTheOperatorsInput) {
     keyAt(9000, "G\r");
     keyAt(10000, "N\r");
     modem->afterCommand("ATA", 0, "");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Bob Smith pw");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(menuShown) << "the RING was taken as the operator's typing";

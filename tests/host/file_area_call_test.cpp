@@ -39,7 +39,7 @@ TEST_F(FileAreaCall, ListRefuseTypeMoveAndListAgain) {
     writeFile("FILES/NEW/FRESH.TXT", "new\r\n");
 
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->logOn("Bob Smith pw");
     modem->step("Select : ", 0, "L\r");
     modem->step("Continue...", 0, "\r");
     modem->step("Select : ", 0, "C PRIVATE\r");
@@ -51,8 +51,7 @@ TEST_F(FileAreaCall, ListRefuseTypeMoveAndListAgain) {
     modem->step("Continue...", 0, "\r");
     modem->step("Select : ", 0, "l\r");
     modem->step("Continue...", 0, "\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 

@@ -71,9 +71,8 @@ TEST_F(ModemSequence, FailedPortOpenAborts) {
 TEST_F(ModemSequence, HangupStringIsSentAfterTheEscapeTwiceWhenTheLineWasSilent) {
     config("HANGUP:ATH0\r\n");
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "ATH0", "ATH0", "AT"}));
@@ -86,9 +85,8 @@ TEST_F(ModemSequence, HangupStringIsSentAfterTheEscapeTwiceWhenTheLineWasSilent)
 TEST_F(ModemSequence, HangupStringOnceWhenTheCallerSaidSomethingLast) {
     config("HANGUP:ATH0\r\n");
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     modem->step("\r\n\r\n\r\n\r\n\r\n", 3500, "bye");  // typed while the goodbye ends
     stopAfterCall();
     EXPECT_EQ(run(), 0);
@@ -97,9 +95,8 @@ TEST_F(ModemSequence, HangupStringOnceWhenTheCallerSaidSomethingLast) {
 
 TEST_F(ModemSequence, DtrDropHoldsTwoSecondsEachWay) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     int64_t restartAt = -1;
     modem->afterCommand("AT", 0, "", [&] { restartAt = elapsedMs(); });
     modem->step("", 1500, "", [] { keyboardInject("\r"); });
@@ -125,9 +122,8 @@ TEST_F(ModemSequence, ModemThatWillNotRestartAbortsAfterTheCall) {
     modem->replies["ATE0V1"] = "";
     modem->firstReplies["ATE0V1"] = {"OK"};  // only at start-up
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     EXPECT_EQ(run(), 1);
     // Three tries of AT, then the start-up's initialisation, both series, before giving up.
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT", "AT", "AT", "ATE0V1", "ATE0V1",
@@ -143,14 +139,12 @@ TEST_F(ModemSequence, ModemThatIgnoresATIsInitialisedAgainAfterTheCall) {
     modem->replies["AT"] = "";
     modem->step("", 5000, "\r\nRING\r\n");  // once the start-up's two series are done
     modem->afterCommand("ATA", 0, "");
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     modem->afterCommand("ATE0V1", 3000, "\r\nRING\r\n");
     modem->afterCommand("ATA", 0, "");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Bob Smith pw");
+    modem->logOff();
     modem->afterCommand("ATE0V1", 1500, "", [] { keyboardInject("\r"); });
     modem->step("", 3000, "", [] { keyboardInject("\r"); });
     EXPECT_EQ(run(), 0);
@@ -164,9 +158,8 @@ TEST_F(ModemSequence, RingbackAnswersTheSecondCallOnly) {
     modem->ring();  // first call: two rings
     modem->step("", 3000, "\r\nRING\r\n", [&] { waitingRow = screenRow(13); });
     modem->step("", 20000, "\r\nRING\r\n");  // the caller calls again
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(waitingRow, std::string(30, ' ') + "Waiting for Ringback");
@@ -180,9 +173,8 @@ TEST_F(ModemSequence, RingbackGivesUpAfterSixtySecondsAndKeepsWaiting) {
     modem->step("", 63000, "", [&] { rowAfter = screenRow(13); });
     modem->step("", 0, "\r\nRING\r\n");      // a new first ring: ringback starts over
     modem->step("", 30000, "\r\nRING\r\n");  // and its ringback is answered
-    modem->step("Enter First Name : ", 0, "Mary Jones secret\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(rowAfter, std::string(32, ' ') + "Waiting for Ring");

@@ -17,26 +17,25 @@ class SysopAndLocal : public HostRun {
   protected:
     void call(const std::string& logon, const std::string& command) {
         modem->ring();
-        modem->step("Enter First Name : ", 0, logon);
+        modem->logOn(logon);
         modem->step("Select : ", 0, command);
         modem->step("Quayside?  ", 0, "\r");
     }
 };
 
 TEST_F(SysopAndLocal, ReloadReplacesTheUsers) {
-    call("Mary Jones secret\r", "W\r");
+    call("Mary Jones secret", "W\r");
     // While the call runs, the SysOp has replaced Bob by Carol in the file.
     modem->step("", 0, "", [this] {
         writeFile("QUAYSIDE.CFG",
                   "PORT:1\r\nBAUD:2400\r\nINIT:ATE0V1\r\nSTART:C:\\FILES\r\nBOOT:10\r\n"
                   "USER:Mary Jones secret 10\r\nUSER:Carol King key 1\r\n");
     });
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Carol King key\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->ringAgain();
+    modem->logOn("Bob Smith pw");
+    modem->ringAgain();
+    modem->logOn("Carol King key");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(
@@ -61,7 +60,7 @@ class FailedReload : public SysopAndLocal, public ::testing::WithParamInterface<
 // A broken file at W keeps the users and rules loaded before: the SysOp can still log on
 // (and fix the file), and the error is told on the console, not kept for an abort.
 TEST_P(FailedReload, KeepsTheTablesLoadedBefore) {
-    call("Mary Jones secret\r", "w\r");
+    call("Mary Jones secret", "w\r");
     modem->step("", 0, "", [this] {
         if (GetParam().configAtW.empty()) {
             std::remove((directory + "/QUAYSIDE.CFG").c_str());
@@ -69,10 +68,9 @@ TEST_P(FailedReload, KeepsTheTablesLoadedBefore) {
             writeFile("QUAYSIDE.CFG", GetParam().configAtW);
         }
     });
-    modem->afterCommand("AT", 3000, "\r\nRING\r\n");
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->ringAgain();
+    modem->logOn("Bob Smith pw");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(report.find("Config file error occurred\n" + GetParam().error + "\n"),
@@ -95,10 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReload,
 
 TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {
     modem->ring();
-    modem->step("Enter First Name : ", 0, "Bob Smith pw\r");
+    modem->logOn("Bob Smith pw");
     modem->step("Select : ", 0, "W\r");
-    modem->step("Select : ", 0, "G\r");
-    modem->step("Quayside?  ", 0, "\r");
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_NE(modem->callerReceived.find("Select : W\r\n\r\n\r\n\r\n\r\n\r\n"), std::string::npos);

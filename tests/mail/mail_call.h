@@ -59,20 +59,15 @@ class MailCall : public HostRun {
         if (first) {
             modem->ring();
         } else {
-            modem->afterCommand("AT", 3000, "\r\nRING\r\n");
+            modem->ringAgain();
         }
-        modem->step("Enter First Name : ", 0, names + "\r",
-                    [this] { before.push_back(mailFiles()); });
+        modem->logOn(names, [this] { before.push_back(mailFiles()); });
     }
     // The mailboxes as each logon began.
     std::vector<std::string> before;
     std::string mailFiles() {
         return readFile("MARYJONE.QS") + "|" + readFile("PUBLIC.QS") + "|" +
                readFile("COMMENTS.QS");
-    }
-    void logOff() {
-        modem->step("Select : ", 0, "G\r");
-        modem->step("Quayside?  ", 0, "\r");
     }
     // Sets the clock to the given moment without a jump in the script's own time.
     void setClock(int64_t seconds) {

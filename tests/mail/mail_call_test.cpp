@@ -32,7 +32,7 @@ TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
     modem->step("Send message to : ", 0, "Mary Jones\r");
     modem->step(" 1[", 0, "See you.\r\r");
     modem->step(editorPrompt, 0, "s\r");
-    logOff();
+    modem->logOff();
     // MARY JONES is told, reads both, deletes them.
     logOn("MARY JONES secret", false);
     modem->step("Continue...", 1100, "\r");
@@ -43,10 +43,10 @@ TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
     modem->step("Select : ", 0, "K P\r");
     modem->step("? : ", 0, "Y\r");
     modem->step("Continue...", 1100, "\r");
-    logOff();
+    modem->logOff();
     // The next logon finds nothing.
     logOn("MARY JONES secret", false);
-    logOff();
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
@@ -113,11 +113,11 @@ TEST_F(MailCall, PublicMailAndCommentsWithTheirLevels) {
     modem->step("Continue...", 1100, "\r");
     modem->step("Select : ", 0, "K C\r");
     modem->step("Continue...", 1100, "\r");
-    logOff();
+    modem->logOff();
     // Told about public mail only; the SysOp hears of both and deletes the comments.
     logOn("JOHN SMITH pw", false);
     modem->step("Continue...", 1100, "\r");
-    logOff();
+    modem->logOff();
     logOn("Sally Sysop boss", false);
     modem->step("Continue...", 1100, "\r");
     modem->step("Select : ", 0, "R C\r");
@@ -130,7 +130,7 @@ TEST_F(MailCall, PublicMailAndCommentsWithTheirLevels) {
     modem->step("Continue...", 1100, "\r");
     modem->step("Select : ", 0, "K C\r");
     modem->step("Continue...", 1100, "\r");
-    logOff();
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
@@ -195,7 +195,7 @@ TEST_F(MailCall, SaveThatFailsKeepsTheMessageForAnotherTry) {
     modem->step(" 1[", 0, "Kept\r\r");
     modem->step(editorPrompt, 0, "S\r");
     modem->step(editorPrompt, 0, "S\r", [this] { removeDirectoryAt("PUBLIC.QS"); });
-    logOff();
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(received(editorPrompt +
@@ -213,7 +213,7 @@ TEST_F(MailCall, AddresseeNotFoundEndsTheCommand) {
     modem->step("Continue...", 1100, "\r");
     modem->step("Select : ", 0, "E P\r");
     modem->step("Send message to : ", 0, " ,;\r");  // no name at all: no message
-    logOff();
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(received("Nobody Here\r\n\r\n\r\n\x07\tSorry! Could not find Nobody Here\r\n\r\n" +
@@ -233,7 +233,7 @@ TEST_F(MailCall, BodyLineBeginningWithAPeriodCutsTheMessageWhenRead) {
     modem->step("Select : ", 0, "R U\r");
     modem->step(continueQuestion, 1100, "Y\r");
     modem->step("Continue...", 1100, "\r");
-    logOff();
+    modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(endsWith(readFile("PUBLIC.QS"), "\r\n\r\n\r\nfirst\r\n.dot\r\nafter\r\n.\r\n"));

@@ -39,7 +39,7 @@ TEST_P(MailTimeout, EndsTheCommandWithoutSaving) {
     } else {
         modem->step(c.after, 0, "", [&] { endedAt = elapsedMs(); });
         modem->step("", 1100, "\r");
-        logOff();
+        modem->logOff();
     }
     stopAfterCall();
     EXPECT_EQ(run(), 0);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/memory_line.h"
@@ -50,6 +51,20 @@ class ScriptedModem {
                       std::function<void()> action = nullptr);
     // The caller's side of the call ends: no carrier, and "NO CARRIER" to the host.
     void callerHangsUp();
+
+    // ---- A caller's usual way in and out ----
+    // The whole logon on one line at the first-name prompt ("Mary Jones secret"); the
+    // action, if any, runs as it is typed.
+    void logOn(const std::string& logon, std::function<void()> action = nullptr) {
+        step("Enter First Name : ", 0, logon + "\r", std::move(action));
+    }
+    // G at the menu, then ENTER (no comment) at the goodbye question.
+    void logOff() {
+        step("Select : ", 0, "G\r");
+        step("Quayside?  ", 0, "\r");
+    }
+    // The next caller rings three seconds after the host restarted the modem after a call.
+    void ringAgain() { afterCommand("AT", 3000, "\r\nRING\r\n"); }
     // Drops the steps still to come, keeping what was received.
     void clearSteps() {
         steps.clear();

@@ -2,6 +2,7 @@
 // CP437 drawn as UTF-8, and the terminal restored on stop and on a fatal signal. The
 // keyboard on a pty: raw mode, keys decoded, and cooked mode back after a fatal signal.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +20,8 @@
 #include "platform/screen/terminal_painter.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 constexpr char leaveSequence[] = "\033[0m\033[0 q\033[?7h\033[?25h\033[?1049l";
 
 // Everything the far side has written until it stays quiet for a moment.
@@ -129,8 +132,8 @@ TEST_F(PainterTest, PaintsTheScreenThenOnlyWhatChangedAndRestoresOnStop) {
     EXPECT_TRUE(screenPainting());
     std::string first = drain(pty.master);
     EXPECT_EQ(first.rfind("\033[?1049h", 0), 0u);  // the alternate screen first
-    EXPECT_NE(first.find("Quayside"), std::string::npos);
-    EXPECT_NE(first.find("\033[25;1H"), std::string::npos);  // down to the last row
+    EXPECT_THAT(first, HasSubstr("Quayside"));
+    EXPECT_THAT(first, HasSubstr("\033[25;1H"));  // down to the last row
 
     consoleGotoXY(3, 2);
     consoleWrite("ok");
@@ -164,8 +167,8 @@ TEST_F(PainterTest, SuspendHandsTheTerminalBackAndResumeRepaintsEverything) {
     screenResume();
     std::string again = drain(pty.master);
     EXPECT_EQ(again.rfind("\033[?1049h", 0), 0u);
-    EXPECT_NE(again.find("while away"), std::string::npos);
-    EXPECT_NE(again.find("\033[1;1H"), std::string::npos);
+    EXPECT_THAT(again, HasSubstr("while away"));
+    EXPECT_THAT(again, HasSubstr("\033[1;1H"));
 }
 
 TEST_F(PainterTest, FatalSignalRestoresTheTerminalAndStillEndsTheHost) {

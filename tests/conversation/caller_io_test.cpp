@@ -1,4 +1,5 @@
 // Timed line input and the text files, through the in-memory line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,9 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CallerIo : public HostRun {
   protected:
@@ -177,9 +181,8 @@ TEST_F(CallerIo, TextFilePausesEvery21LinesAndSkipsAnUnendedLastLine) {
     EXPECT_EQ(displayTextFile("QUAYSIDE.BUL", TextMode::plain), 0);
     flush();
     const std::string& got = modem->callerReceived;
-    EXPECT_NE(got.find("line 21\r\n\t\tPress <ENTER> to Continue...\r\n\r\nline 22\r\n"),
-              std::string::npos);
-    EXPECT_EQ(got.find("no end"), std::string::npos);
+    EXPECT_THAT(got, HasSubstr("line 21\r\n\t\tPress <ENTER> to Continue...\r\n\r\nline 22\r\n"));
+    EXPECT_THAT(got, Not(HasSubstr("no end")));
     EXPECT_EQ(displayTextFile("QUAYSIDE.NOT", TextMode::plain), -1);
 }
 

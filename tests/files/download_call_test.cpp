@@ -1,10 +1,14 @@
 // D in whole calls: the announcement, the bytes the caller's program receives, the result
 // line, and the answers that end the command early.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "files/transfer_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct DownloadCase {
     const char* name;
@@ -30,9 +34,9 @@ TEST_P(Download, CallerReceivesTheFileAndItsFillThenTheResult) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(peer.finished);
     EXPECT_EQ(peer.received, padded(data, c.answer[0] == '2' ? 1024 : 128));
-    EXPECT_NE(modem->callerReceived.find(c.announced), std::string::npos) << c.announced;
-    EXPECT_NE(modem->callerReceived.find("\r\n\x07\tDownload Complete.\r\n\t\tPress <ENTER>"),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr(c.announced)) << c.announced;
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("\r\n\x07\tDownload Complete.\r\n\t\tPress <ENTER>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +108,8 @@ TEST_P(DownloadEnds, WithoutATransfer) {
     EXPECT_EQ(run(), 0);
     std::string after = receivedFrom(c.command);
     EXPECT_EQ(after.substr(0, std::string(c.shown).size()), c.shown);
-    EXPECT_EQ(after.find("Ready to send"), std::string::npos);
-    EXPECT_EQ(after.find("\tDownload "), std::string::npos);
+    EXPECT_THAT(after, Not(HasSubstr("Ready to send")));
+    EXPECT_THAT(after, Not(HasSubstr("\tDownload ")));
 }
 
 const char* const menuTail =

@@ -1,5 +1,6 @@
 // The transfer status window on the local screen: its frame, labels, title, counts and
 // message in the cells, and the screen beneath it back once it closes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "session/session.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 std::string cells(int row, int column, int width) {
     std::string text;
@@ -67,8 +70,8 @@ TEST_P(Windows, ShowsLabelsCountsAndMessageThenRestoresTheScreen) {
     EXPECT_EQ(screenCell(9, 9).character, before[9][8]);  // outside stays
     EXPECT_EQ(screenCell(9, 70).character, before[9][69]);
     std::string top = cells(5, 10, 60);
+    ASSERT_THAT(top, HasSubstr(c.title));
     size_t at = top.find(c.title);
-    ASSERT_NE(at, std::string::npos) << top;
     int left = static_cast<int>(at);
     int right = 60 - left - static_cast<int>(std::string(c.title).size());
     EXPECT_LE(std::abs(left - right), 1) << top;  // centred

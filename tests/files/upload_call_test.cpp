@@ -1,5 +1,6 @@
 // U in whole calls: new files, overwrites at and below OVERWRITE: with and without a
 // backup, and transfers that fail, never at the cost of the file being replaced.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include "files/transfer_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // What an XModem receiver keeps of data sent in blocks of blockLength: the last block's
 // fill is part of the file.
@@ -41,11 +45,9 @@ TEST_P(UploadNew, ReceivesTheFileUnderItsNameInCapitals) {
     EXPECT_TRUE(peer.finished);
     EXPECT_EQ(areaListing(), std::vector<std::string>{"NEW.BIN"});
     EXPECT_EQ(readArea("NEW.BIN"), stored(data, c.blockLength));
-    EXPECT_NE(modem->callerReceived.find(c.ready), std::string::npos);
-    EXPECT_NE(modem->callerReceived.find("\tBegin your Upload... (CTRL-X to Abort)\r\n"),
-              std::string::npos);
-    EXPECT_NE(modem->callerReceived.find("\r\n\x07\tUpload Complete\r\n\t\tPress <ENTER>"),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr(c.ready));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("\tBegin your Upload... (CTRL-X to Abort)\r\n"));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("\r\n\x07\tUpload Complete\r\n\t\tPress <ENTER>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,8 +92,7 @@ TEST_P(Overwrite, KeepsOrReplacesTheOldFile) {
     }
     logOff();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(receivedFrom("U " + file).find("\r\n\t\tFile already exists!\r\n\r\n"),
-              std::string::npos);
+    EXPECT_THAT(receivedFrom("U " + file), HasSubstr("\r\n\t\tFile already exists!\r\n\r\n"));
     EXPECT_EQ(readArea(file), c.replaced ? stored(data, 128) : "old contents");
     std::string backup = c.backup;
     if (!backup.empty()) {
@@ -180,9 +181,8 @@ TEST_F(TransferCall, UploadThatCannotBeCreatedFails) {
     modem->step("Continue...", 0, "\r");
     logOff();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(receivedFrom("U sub").find("number : 2\r\n\r\n\x07\tUpload -- FAILED!! --\r\n"
-                                         "\t\tPress <ENTER> to Continue..."),
-              std::string::npos);
+    EXPECT_THAT(receivedFrom("U sub"), HasSubstr("number : 2\r\n\r\n\x07\tUpload -- FAILED!! --\r\n"
+                                                 "\t\tPress <ENTER> to Continue..."));
     EXPECT_EQ(areaListing(), std::vector<std::string>{"SUB"});
 }
 
@@ -198,8 +198,8 @@ TEST_F(TransferCall, UploadAnswersOtherThanOneOrTwoReceiveNothing) {
     }
     logOff();
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(modem->callerReceived.find("Ready to receive"), std::string::npos);
-    EXPECT_EQ(modem->callerReceived.find("\tUpload "), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, Not(HasSubstr("Ready to receive")));
+    EXPECT_THAT(modem->callerReceived, Not(HasSubstr("\tUpload ")));
     EXPECT_EQ(readArea("DATA.TXT"), "old contents");
     EXPECT_EQ(areaListing(), std::vector<std::string>{"DATA.TXT"});
 }
@@ -224,9 +224,8 @@ TEST_F(TransferCall, HostFilesAreNeitherServedNorReplaced) {
     logOff();
     EXPECT_EQ(run(), 0);
     for (const char* name : {"quayside.cfg", "MARYJONE.QS"}) {
-        EXPECT_NE(receivedFrom(std::string("D ") + name)
-                      .find("\r\n\r\n\t\tFile not found!\r\n\r\n\t\tPress <ENTER>"),
-                  std::string::npos)
+        EXPECT_THAT(receivedFrom(std::string("D ") + name),
+                    HasSubstr("\r\n\r\n\t\tFile not found!\r\n\r\n\t\tPress <ENTER>"))
             << name;
     }
     for (const char* name : {"QUAYSIDE.CFG", "public.qs"}) {
@@ -234,7 +233,7 @@ TEST_F(TransferCall, HostFilesAreNeitherServedNorReplaced) {
             std::string("U ") + name + "\r\n\r\n\x07\tIllegal path/filename!\r\n\r\n\t\tPress";
         EXPECT_EQ(receivedFrom(std::string("U ") + name).substr(0, expected.size()), expected);
     }
-    EXPECT_EQ(modem->callerReceived.find("Select a File Transfer Protocol"), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, Not(HasSubstr("Select a File Transfer Protocol")));
     EXPECT_EQ(readFile("QUAYSIDE.CFG"), home);
     EXPECT_EQ(readFile("MARYJONE.QS"), "mail");
 }
@@ -251,9 +250,8 @@ TEST_F(TransferCall, DirectoryThatVanishedUnderTheCaller) {
     modem->step("Continue...", 0, "\r", [this] { mkdir((directory + "/FILES").c_str(), 0755); });
     logOff();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(receivedFrom("D DATA.BIN").find("\t\tFile not found!"), std::string::npos);
-    EXPECT_NE(receivedFrom("U DATA.BIN").find("\x07\tUpload -- FAILED!! --\r\n"),
-              std::string::npos);
+    EXPECT_THAT(receivedFrom("D DATA.BIN"), HasSubstr("\t\tFile not found!"));
+    EXPECT_THAT(receivedFrom("U DATA.BIN"), HasSubstr("\x07\tUpload -- FAILED!! --\r\n"));
     EXPECT_EQ(areaListing(), std::vector<std::string>{});  // no file, no hidden leftover
 }
 

@@ -1,5 +1,6 @@
 // Whole calls through the scripted modem: exact bytes to the caller, exact commands to
 // the modem, on the virtual clock.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/host.h"
@@ -7,6 +8,9 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string menu =
     "\r\n\r\n\r\n\r\n\r\n"
@@ -98,11 +102,10 @@ TEST_F(Call, LogonPromptByPromptMasksThePassword) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("    Enter First Name : bob\r\n"
-                                         "    Enter Last Name  : SMITH\r\n"
-                                         "    Enter Password : **\r\n\r\n" +
-                                         menu),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("    Enter First Name : bob\r\n"
+                                                 "    Enter Last Name  : SMITH\r\n"
+                                                 "    Enter Password : **\r\n\r\n" +
+                                                 menu));
 }
 
 TEST_F(Call, UnknownNameAndWrongPasswordEndTheCall) {
@@ -112,13 +115,11 @@ TEST_F(Call, UnknownNameAndWrongPasswordEndTheCall) {
     modem->logOn("Mary Jones wrong");
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find(
-                  "Nobody Here\r\n\r\n\r\n\tSorry - you are not registered here!\r\n\r\n"),
-              std::string::npos);
-    EXPECT_NE(
-        modem->callerReceived.find("Mary Jones *****\r\n\r\n\r\n\r\n\t\tInvalid Logon!!\r\n\r\n"),
-        std::string::npos);
-    EXPECT_EQ(modem->callerReceived.find("Select : "), std::string::npos);
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Nobody Here\r\n\r\n\r\n\tSorry - you are not registered here!\r\n\r\n"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Mary Jones *****\r\n\r\n\r\n\r\n\t\tInvalid Logon!!\r\n\r\n"));
+    EXPECT_THAT(modem->callerReceived, Not(HasSubstr("Select : ")));
     EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATE0V1", "ATA", "AT", "ATA", "AT"}));
 }
 
@@ -151,8 +152,8 @@ TEST_F(Call, CommandPromptTimesOutWithBellThenGoodbye) {
     EXPECT_EQ(run(), 0);
     EXPECT_GE(bellAt - menuAt, 120000);
     EXPECT_LE(bellAt - menuAt, 120100);
-    EXPECT_NE(modem->callerReceived.find("Select : \r\n\r\n\x07" + goodbyePrompt + "R\r\n" + menu),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Select : \r\n\r\n\x07" + goodbyePrompt + "R\r\n" + menu));
 }
 
 TEST_F(Call, ExpertModeShortensTheMenuAndIsOffForTheNextCall) {
@@ -169,14 +170,12 @@ TEST_F(Call, ExpertModeShortensTheMenuAndIsOffForTheNextCall) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     const std::string& received = modem->callerReceived;
-    EXPECT_NE(received.find("x\r\n" + expertPromptText +
-                            "h\r\n\r\n\r\n"
-                            "                               Quayside Help\r\n\r\n"),
-              std::string::npos);
+    EXPECT_THAT(received, HasSubstr("x\r\n" + expertPromptText +
+                                    "h\r\n\r\n\r\n"
+                                    "                               Quayside Help\r\n\r\n"));
     // In expert mode the help screen ends without the Press ENTER prompt.
-    EXPECT_NE(received.find("(<RETURN> selects default).\r\n\r\n" + expertPromptText),
-              std::string::npos);
-    EXPECT_NE(received.find("Bob Smith **\r\n\r\n" + menu), std::string::npos);
+    EXPECT_THAT(received, HasSubstr("(<RETURN> selects default).\r\n\r\n" + expertPromptText));
+    EXPECT_THAT(received, HasSubstr("Bob Smith **\r\n\r\n" + menu));
 }
 
 TEST_F(Call, BulletinPausesAfterLogonAndOnB) {
@@ -188,10 +187,9 @@ TEST_F(Call, BulletinPausesAfterLogonAndOnB) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(
-        modem->callerReceived.find("******\r\n\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu +
-                                   "b\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu),
-        std::string::npos);
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("******\r\n\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu +
+                          "b\r\n\r\nNews\r\n" + pressEnter + "\r\n\r\n" + menu));
 }
 
 TEST_F(Call, GoodbyeRReturnsAndYLeavesAfterTheCommentOffer) {
@@ -204,9 +202,9 @@ TEST_F(Call, GoodbyeRReturnsAndYLeavesAfterTheCommentOffer) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     const std::string& received = modem->callerReceived;
-    EXPECT_NE(received.find(goodbyePrompt + "r\r\n" + menu + "G\r\n" + goodbyePrompt + "y\r\n"),
-              std::string::npos);
-    EXPECT_NE(received.find(" 1[\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_THAT(received,
+                HasSubstr(goodbyePrompt + "r\r\n" + menu + "G\r\n" + goodbyePrompt + "y\r\n"));
+    EXPECT_THAT(received, HasSubstr(" 1[\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
 }
 
 TEST_F(Call, TimeShowsTheDateLineAndOtherWordsStartingWithTAreNotTime) {
@@ -217,10 +215,9 @@ TEST_F(Call, TimeShowsTheDateLineAndOtherWordsStartingWithTAreNotTime) {
     stopAfterCall();
     setenv("TZ", "UTC", 1);
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("tImE\r\n\r\n\r\n\tCurrent system time is : "
-                                         "Mon Mar 01 12:00:"),
-              std::string::npos);
-    EXPECT_NE(modem->callerReceived.find(" 2021\n\r\n" + pressEnter), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("tImE\r\n\r\n\r\n\tCurrent system time is : "
+                                                 "Mon Mar 01 12:00:"));
+    EXPECT_THAT(modem->callerReceived, HasSubstr(" 2021\n\r\n" + pressEnter));
 }
 
 TEST_F(Call, UserListForLevelAboveViewAndRefusalBelowIt) {
@@ -236,14 +233,13 @@ TEST_F(Call, UserListForLevelAboveViewAndRefusalBelowIt) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("V\r\n\r\n\r\n\r\n\t\tCurrent User list : \r\n\r\n"
-                                         "\t\tMary Jones\r\n\t\tBob Smith\r\n" +
-                                         pressEnter),
-              std::string::npos);
-    EXPECT_NE(modem->callerReceived.find(
-                  "v\r\n\r\n\r\n\r\n\x07\tSorry! Insufficient security to view User list.\r\n\r\n" +
-                  pressEnter),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("V\r\n\r\n\r\n\r\n\t\tCurrent User list : \r\n\r\n"
+                                                 "\t\tMary Jones\r\n\t\tBob Smith\r\n" +
+                                                 pressEnter));
+    EXPECT_THAT(
+        modem->callerReceived,
+        HasSubstr("v\r\n\r\n\r\n\r\n\x07\tSorry! Insufficient security to view User list.\r\n\r\n" +
+                  pressEnter));
 }
 
 TEST_F(Call, InfoScreenEndsWithTheDateLineAndAPause) {
@@ -253,13 +249,13 @@ TEST_F(Call, InfoScreenEndsWithTheDateLineAndAPause) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("I\r\n\r\n\r\n\r\n\r\n"
-                                         "                              Quayside    V2.30\r\n\r\n"),
-              std::string::npos);
-    EXPECT_NE(
-        modem->callerReceived.find(
-            "                                              November 13, 1991\r\n\r\n" + pressEnter),
-        std::string::npos);
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("I\r\n\r\n\r\n\r\n\r\n"
+                          "                              Quayside    V2.30\r\n\r\n"));
+    EXPECT_THAT(
+        modem->callerReceived,
+        HasSubstr("                                              November 13, 1991\r\n\r\n" +
+                  pressEnter));
 }
 
 TEST_F(Call, RefusedCommandsDoNothingAndShowTheMenuAgain) {
@@ -270,8 +266,7 @@ TEST_F(Call, RefusedCommandsDoNothingAndShowTheMenuAgain) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("S\r\n" + menu + "Z\r\n" + menu + "\r\n" + menu),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("S\r\n" + menu + "Z\r\n" + menu + "\r\n" + menu));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with the caller named once logged on, the reason each call ended, and no password.
 #include "session/caller_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CallerLog : public HostRun {
   protected:
@@ -74,8 +78,8 @@ TEST_F(CallerLog, RefusedAndAcceptedCallsInOrderWithoutThePassword) {
                             "COM1 [-] host stopped",
                         }));
     std::string log = wholeLog();
-    EXPECT_EQ(log.find("wrongpw"), std::string::npos);
-    EXPECT_EQ(log.find("secret"), std::string::npos);
+    EXPECT_THAT(log, Not(HasSubstr("wrongpw")));
+    EXPECT_THAT(log, Not(HasSubstr("secret")));
 }
 
 struct EndCase {

@@ -1,6 +1,7 @@
 // Callers who leave, stall or trickle, and a host told to stop: on the virtual clock, every
 // wait ends when the carrier drops, the line is free again within seconds, and nothing a
 // caller typed reaches the modem's command interpreter.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/host.h"
@@ -9,6 +10,9 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using Strings = std::vector<std::string>;
 
@@ -141,7 +145,7 @@ TEST_F(LineTrouble, CallerWhoStopsReadingIsHungUp) {
     EXPECT_GT(stalledAt, 0);
     EXPECT_EQ(modem->commands.back(), "AT");
     for (const std::string& command : modem->commands)
-        EXPECT_EQ(command.find("Leave a comment"), std::string::npos);
+        EXPECT_THAT(command, Not(HasSubstr("Leave a comment")));
 }
 
 // A caller who rang and left before the host answered: ATA finds no carrier, no call runs.
@@ -168,7 +172,7 @@ TEST_F(LineTrouble, StopDuringACallEndsItAtOnce) {
     EXPECT_EQ(run(), 0);
     EXPECT_LT(elapsedMs() - stoppedAt, 100);
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA"}));
-    EXPECT_EQ(modem->callerReceived.find("Leave a comment"), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, Not(HasSubstr("Leave a comment")));
     EXPECT_FALSE(line->dtr);
 }
 
@@ -196,7 +200,7 @@ TEST_F(LineTrouble, RingDuringALocalSessionIsNotTheOperatorsInput) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(menuShown) << "the RING was taken as the operator's typing";
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT"}));
-    EXPECT_NE(modem->callerReceived.find("Bob Smith **"), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("Bob Smith **"));
 }
 
 }  // namespace

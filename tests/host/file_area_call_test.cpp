@@ -1,6 +1,7 @@
 // A whole call in the file area through the scripted modem on the virtual clock: the
 // caller lists the start directory, is refused a guarded one, types a long file and
 // stops it, moves down a directory and lists it, byte for byte.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,9 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const char fileAreaConfig[] =
     "PORT:1\r\nBAUD:2400\r\nRINGBACK:N\r\nINIT:ATE0V1\r\nSTART:C:\\FILES\r\nBOOT:10\r\n"
@@ -67,10 +71,10 @@ TEST_F(FileAreaCall, ListRefuseTypeMoveAndListAgain) {
               "\r\n\r\n" +
                   pressEnter);
     std::string typed = answerTo(all, "T long.txt", at);
-    EXPECT_NE(typed.find("line 21\n\r\t\tContinue? ({Y}/[N]) N\r\n\r\n\r\n\r\n" + pressEnter),
-              std::string::npos)
+    EXPECT_THAT(typed,
+                HasSubstr("line 21\n\r\t\tContinue? ({Y}/[N]) N\r\n\r\n\r\n\r\n" + pressEnter))
         << typed;
-    EXPECT_EQ(typed.find("line 22"), std::string::npos);
+    EXPECT_THAT(typed, Not(HasSubstr("line 22")));
     EXPECT_EQ(answerTo(all, "c new", at),
               "c new\r\n\r\n\r\n\r\n\t\tDirectory change successful\r\n\r\n" + pressEnter);
     EXPECT_EQ(answerTo(all, "l", at),

@@ -1,5 +1,6 @@
 // The modem's side of a run: reset and initialisation series, the logoff's hang-up and
 // restart, ringback, and the failures that abort the host.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/host.h"
@@ -7,6 +8,8 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 using Strings = std::vector<std::string>;
 
@@ -25,10 +28,10 @@ TEST_F(ModemSequence, ResetThenInitAndDebugLinesOnTheConsole) {
     stopAt(9000);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(modem->commands, (Strings{"ATZ", "ATZ", "ATE0V1"}));
-    EXPECT_NE(report.find("Debug ON\n"), std::string::npos);
-    EXPECT_NE(report.find("Reset attempt #1\tResponse:ERROR\nReset attempt #2\tResponse:OK\n"
-                          "Init. attempt #1\tResponse:OK\n"),
-              std::string::npos);
+    EXPECT_THAT(report, HasSubstr("Debug ON\n"));
+    EXPECT_THAT(report,
+                HasSubstr("Reset attempt #1\tResponse:ERROR\nReset attempt #2\tResponse:OK\n"
+                          "Init. attempt #1\tResponse:OK\n"));
 }
 
 TEST_F(ModemSequence, ResetNeverAnsweredAborts) {
@@ -46,8 +49,7 @@ TEST_F(ModemSequence, InitFallsBackToSlowSendingThenAborts) {
     modem->replies["ATE0V1"] = "";
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(modem->commands, Strings(6, "ATE0V1"));
-    EXPECT_NE(report.find("Init. attempt #3\tResponse:\nInit. attempt #S1\tResponse:\n"),
-              std::string::npos);
+    EXPECT_THAT(report, HasSubstr("Init. attempt #3\tResponse:\nInit. attempt #S1\tResponse:\n"));
     EXPECT_EQ(std::string(abortReport()),
               "\n\n\nQuayside Execution Aborted!\n\nError in modem init command string\n\n\n");
 }

@@ -1,5 +1,6 @@
 // The SysOp's W (log off and reload), the local operator's logon, shell and stop, and
 // the waiting screen's cells.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "support/host_fixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 using Strings = std::vector<std::string>;
 
@@ -38,12 +41,11 @@ TEST_F(SysopAndLocal, ReloadReplacesTheUsers) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(
-        modem->callerReceived.find("Bob Smith **\r\n\r\n\r\n\tSorry - you are not registered"),
-        std::string::npos);
-    EXPECT_NE(modem->callerReceived.find("Carol King ***\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
-                                         "                           Quayside V2.30 - Main Menu"),
-              std::string::npos);
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Bob Smith **\r\n\r\n\r\n\tSorry - you are not registered"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Carol King ***\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                          "                           Quayside V2.30 - Main Menu"));
     // W hangs up, and the logoff hangs up once more.
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT", "ATA", "AT", "ATA", "AT"}));
     EXPECT_EQ(line->dtrDrops, 2 + 1 + 1 + 1);
@@ -73,13 +75,12 @@ TEST_P(FailedReload, KeepsTheTablesLoadedBefore) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(report.find("Config file error occurred\n" + GetParam().error + "\n"),
-              std::string::npos);
-    EXPECT_NE(report.find("The W reload failed: the users and rules loaded before are kept\n"),
-              std::string::npos);
-    EXPECT_NE(modem->callerReceived.find("Bob Smith **\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
-                                         "                           Quayside V2.30 - Main Menu"),
-              std::string::npos);
+    EXPECT_THAT(report, HasSubstr("Config file error occurred\n" + GetParam().error + "\n"));
+    EXPECT_THAT(report,
+                HasSubstr("The W reload failed: the users and rules loaded before are kept\n"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Bob Smith **\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                          "                           Quayside V2.30 - Main Menu"));
     EXPECT_EQ(std::string(abortReport()), "");
 }
 
@@ -98,7 +99,7 @@ TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(modem->callerReceived.find("Select : W\r\n\r\n\r\n\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_THAT(modem->callerReceived, HasSubstr("Select : W\r\n\r\n\r\n\r\n\r\n\r\n"));
     EXPECT_EQ(modem->commands, (Strings{"ATE0V1", "ATA", "AT"}));
 }
 

@@ -1,9 +1,12 @@
 // Line addresses as given on the command line.
 #include "platform/line/line_address.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(LineAddress, Forms) {
     struct Case {
@@ -38,7 +41,7 @@ TEST(LineAddress, Rejected) {
         LineAddress line;
         std::string error;
         EXPECT_FALSE(parseLineAddress(bad, line, error)) << bad;
-        EXPECT_NE(error.find(bad), std::string::npos) << error;
+        EXPECT_THAT(error, HasSubstr(bad)) << error;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/line/tcp_modem_backend.h"
 
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +16,9 @@
 #include "line/fake_line_device.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace std::chrono_literals;
 
@@ -87,19 +91,19 @@ class TcpModem : public testing::Test {
         backend->setModemControl(true, true);
         // As the host does: echo off; a short guard time keeps the escape tests quick.
         device.put(*backend, "ATE0V1S0=0S12=5\r");
-        ASSERT_NE(device.waitFor(*backend, "OK").find("OK"), std::string::npos);
+        ASSERT_THAT(device.waitFor(*backend, "OK"), HasSubstr("OK"));
     }
     // A caller rings and the host answers.
     void answer(Caller& caller) {
         ASSERT_TRUE(caller.connected);
-        ASSERT_NE(device.waitFor(*backend, "RING").find("RING"), std::string::npos);
+        ASSERT_THAT(device.waitFor(*backend, "RING"), HasSubstr("RING"));
         device.put(*backend, "ATA\r");
-        ASSERT_NE(device.waitFor(*backend, "CONNECT 9600").find("CONNECT 9600"), std::string::npos);
+        ASSERT_THAT(device.waitFor(*backend, "CONNECT 9600"), HasSubstr("CONNECT 9600"));
     }
     void escape() {
         std::this_thread::sleep_for(200ms);
         device.put(*backend, "+++");
-        ASSERT_NE(device.waitFor(*backend, "OK").find("OK"), std::string::npos);
+        ASSERT_THAT(device.waitFor(*backend, "OK"), HasSubstr("OK"));
     }
     void TearDown() override {
         if (backend) backend->stop();
@@ -124,7 +128,7 @@ TEST_F(TcpModem, RawCallFromRingToHangUp) {
     device.put(*backend, "last words");
     EXPECT_EQ(device.waitFor(*backend, "never", 100), "");  // command mode: no echo, no reply
     device.put(*backend, "\rATH0\r");
-    EXPECT_NE(device.waitFor(*backend, "OK").find("OK"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "OK"), HasSubstr("OK"));
     EXPECT_EQ(caller.readToEnd(), "+++");
     EXPECT_TRUE(caller.closedByModem);
 }
@@ -136,7 +140,7 @@ TEST_F(TcpModem, EscapeThenBackOnline) {
     escape();
     caller.send("while offline");
     device.put(*backend, "ATO\r");
-    EXPECT_NE(device.waitFor(*backend, "CONNECT 9600").find("CONNECT 9600"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "CONNECT 9600"), HasSubstr("CONNECT 9600"));
     caller.send("again");
     EXPECT_EQ(device.waitFor(*backend, "again"), "again");
 }
@@ -154,7 +158,7 @@ TEST_F(TcpModem, DtrDropFlushesThenCloses) {
     backend->setModemControl(false, true);
     EXPECT_EQ(caller.readToEnd(), goodbye);
     EXPECT_TRUE(caller.closedByModem);
-    EXPECT_NE(device.waitFor(*backend, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "NO CARRIER"), HasSubstr("NO CARRIER"));
     backend->setModemControl(true, true);
 }
 
@@ -172,13 +176,13 @@ TEST_F(TcpModem, ClosingThePortSendsTheLastBytes) {
 TEST_F(TcpModem, SecondCallerIsBusy) {
     startModem(false);
     Caller first(port);
-    ASSERT_NE(device.waitFor(*backend, "RING").find("RING"), std::string::npos);
+    ASSERT_THAT(device.waitFor(*backend, "RING"), HasSubstr("RING"));
     Caller second(port);
     second.send("let me in");
     EXPECT_EQ(second.readToEnd(), busyText);
     EXPECT_TRUE(second.closedByModem);
     device.put(*backend, "ATA\r");
-    EXPECT_NE(device.waitFor(*backend, "CONNECT").find("CONNECT"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "CONNECT"), HasSubstr("CONNECT"));
     Caller third(port);
     EXPECT_EQ(third.readToEnd(), busyText);
     first.send("still here");
@@ -194,7 +198,7 @@ TEST_F(TcpModem, CallerWhoLeavesGivesNoCarrierAndTheNextCallIsClean) {
         // The carrier is up before the host reads CONNECT.
         EXPECT_EQ(backend->carrier(), Carrier::present);
     }
-    EXPECT_NE(device.waitFor(*backend, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "NO CARRIER"), HasSubstr("NO CARRIER"));
     EXPECT_EQ(backend->carrier(), Carrier::absent);
     // A hundred callers who ring and leave at once.
     for (int i = 0; i < 100; ++i) {
@@ -212,14 +216,14 @@ TEST_F(TcpModem, CallerWhoLeavesGivesNoCarrierAndTheNextCallIsClean) {
 TEST_F(TcpModem, FloodBeforeAnswerIsDropped) {
     startModem(false);
     Caller caller(port);
-    ASSERT_NE(device.waitFor(*backend, "RING").find("RING"), std::string::npos);
+    ASSERT_THAT(device.waitFor(*backend, "RING"), HasSubstr("RING"));
     const std::string flood(1 << 20, 'x');
     std::thread sender([&] { caller.send(flood); });
     sender.join();
     std::this_thread::sleep_for(300ms);
     device.put(*backend, "ATA\r");
     std::string seen = device.waitFor(*backend, "CONNECT 9600");
-    EXPECT_EQ(seen.find('x'), std::string::npos);
+    EXPECT_THAT(seen, Not(HasSubstr("x")));
     caller.send("ping");
     EXPECT_EQ(device.waitFor(*backend, "ping"), "ping");
 }
@@ -254,7 +258,7 @@ TEST_F(TcpModem, TelnetCall) {
     // Half a command, and gone.
     caller.send(bytes({255, 250, 24}));
     caller.hangUp();
-    EXPECT_NE(device.waitFor(*backend, "NO CARRIER").find("NO CARRIER"), std::string::npos);
+    EXPECT_THAT(device.waitFor(*backend, "NO CARRIER"), HasSubstr("NO CARRIER"));
     // For a guard time after a caller left, the modem takes nothing from the host.
     std::this_thread::sleep_for(200ms);
     Caller next(port);

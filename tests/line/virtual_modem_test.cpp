@@ -2,9 +2,12 @@
 // escape and its guard times, the ways a call ends, and the busy line.
 #include "platform/line/virtual_modem.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+using ::testing::HasSubstr;
 
 const std::string ring = "\r\nRING\r\n";
 const std::string ok = "\r\nOK\r\n";
@@ -211,7 +214,7 @@ TEST_P(CallEnds, EveryWay) {
     // The line is free again and the next call is clean.
     EXPECT_TRUE(host.modem.offerCall(7000));
     host.type("ATA\r", 7300);
-    EXPECT_EQ(host.read().find("CONNECT 9600") != std::string::npos, true);
+    EXPECT_THAT(host.read(), HasSubstr("CONNECT 9600"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CallEnds,

@@ -1,5 +1,6 @@
 // The editor's line commands on a typed message: edit (replace a string), delete and
 // insert, with their refusals, through the in-memory line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "platform/text/bounded_copy.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 enum class Command { edit, remove, insert };
 
@@ -156,8 +159,8 @@ TEST_F(EditorLoop, InsertIntoTwentyLinesIsRefusedWithTheBell) {
     for (int i = 1; i <= 20; ++i)
         typed += "line " + std::to_string(i) + "\r";
     std::string toCaller = enter(typed + "I\rx\rA\r");
-    EXPECT_NE(toCaller.find("? : I\r\n\r\n\r\n\x07\t\tMessage at maximum line count!\r\n\r\n"),
-              std::string::npos)
+    EXPECT_THAT(toCaller,
+                HasSubstr("? : I\r\n\r\n\r\n\x07\t\tMessage at maximum line count!\r\n\r\n"))
         << toCaller;
     EXPECT_STREQ(messageLines[19], "line 20");
     EXPECT_EQ(readFile("PUBLIC.QS"), "");  // A gave it up

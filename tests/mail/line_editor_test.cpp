@@ -1,5 +1,6 @@
 // The message editor's text entry: word wrap, backspace, the last line, bad input and
 // the time-out, typed through the in-memory line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "platform/screen/keyboard.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 struct WrapCase {
     const char* name;
@@ -173,7 +176,7 @@ TEST_F(MailLine, LastColumnEchoReplacesAndRubsOut) {
     line->feed(lines(19, "x") + b69 + "bc\bd\r");
     ASSERT_EQ(messageInput(messageWidth, 60000), 19);
     std::string toCaller = sent();
-    EXPECT_NE(toCaller.find("20[" + b69 + "b\bc\b \bd\r\n"), std::string::npos) << toCaller;
+    EXPECT_THAT(toCaller, HasSubstr("20[" + b69 + "b\bc\b \bd\r\n")) << toCaller;
 }
 
 TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {

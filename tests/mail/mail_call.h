@@ -79,7 +79,4 @@ class MailCall : public HostRun {
         ASSERT_EQ(mkdir((directory + "/" + name).c_str(), 0755), 0);
     }
     void removeDirectoryAt(const std::string& name) { rmdir((directory + "/" + name).c_str()); }
-    bool received(const std::string& text) {
-        return modem->callerReceived.find(text) != std::string::npos;
-    }
 };

@@ -3,9 +3,13 @@
 // an unknown addressee, a body line beginning with ".", and the local operator.
 #include "mail_call.h"
 
+#include <gmock/gmock.h>
+
 #include <string>
 
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
     // JOHN SMITH writes to MARY JONES, with a wrap, D, E, I, L and S.
@@ -51,33 +55,34 @@ TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
     EXPECT_EQ(run(), 0);
 
     // The wrap moved "oka" down; D, E and I made the two lines of the worked example.
-    EXPECT_TRUE(
-        received(" 1[Hello Mary, the new modem drivers are in the upload directory now. "
-                 "oka\b \b\b \b\b \b\r\n 2[okay\r\n 3[\r\n\r\n\r\n" +
-                 editorPrompt));
-    EXPECT_TRUE(received(" Delete line #2? ([Y]/{N}) y\r\n\r\n"));
-    EXPECT_TRUE(
-        received("replacement string : upload\r\n\r\n\r\n"
-                 " 1[Hello Mary, the new modem drivers are in the upload\r\n\r\n" +
-                 editorPrompt));
-    EXPECT_TRUE(
-        received("L\r\n\r\n\r\n\r\n Your message to MARY JONES :\r\n\n"
-                 " 1[Hello Mary, the new modem drivers are in the upload\r\n"
-                 " 2[directory now.\r\n\r\n" +
-                 editorPrompt));
-    EXPECT_TRUE(received("\r\n\r\n\r\n\x07\t\t>>> You have Personal mail waiting! <<<\r\n\r\n" +
-                         pressEnter));
-    EXPECT_TRUE(received("directory now.\r\n\r\n" + continueQuestion +
-                         "Y\r\n\r\n"
-                         "\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
-    EXPECT_TRUE(
-        received("    Ready to delete ALL of your Personal mail.  Continue ([Y]/{N}) ? : "
-                 "Y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
-                 pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr(" 1[Hello Mary, the new modem drivers are in the upload directory now. "
+                          "oka\b \b\b \b\b \b\r\n 2[okay\r\n 3[\r\n\r\n\r\n" +
+                          editorPrompt));
+    EXPECT_THAT(modem->callerReceived, HasSubstr(" Delete line #2? ([Y]/{N}) y\r\n\r\n"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("replacement string : upload\r\n\r\n\r\n"
+                          " 1[Hello Mary, the new modem drivers are in the upload\r\n\r\n" +
+                          editorPrompt));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("L\r\n\r\n\r\n\r\n Your message to MARY JONES :\r\n\n"
+                          " 1[Hello Mary, the new modem drivers are in the upload\r\n"
+                          " 2[directory now.\r\n\r\n" +
+                          editorPrompt));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("\r\n\r\n\r\n\x07\t\t>>> You have Personal mail waiting! <<<\r\n\r\n" +
+                          pressEnter));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("directory now.\r\n\r\n" + continueQuestion +
+                                                 "Y\r\n\r\n"
+                                                 "\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("    Ready to delete ALL of your Personal mail.  Continue ([Y]/{N}) ? : "
+                          "Y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
+                          pressEnter));
     // The last logon goes from the password straight to the menu.
-    EXPECT_TRUE(
-        received("MARY JONES ******\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
-                 "                           Quayside V2.30 - Main Menu"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("MARY JONES ******\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                          "                           Quayside V2.30 - Main Menu"));
     EXPECT_EQ(modem->callerReceived.find("mail waiting"),
               modem->callerReceived.rfind("mail waiting"));
     ASSERT_EQ(before.size(), 3u);
@@ -134,32 +139,36 @@ TEST_F(MailCall, PublicMailAndCommentsWithTheirLevels) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
 
-    EXPECT_TRUE(received("R U\r\n\r\n\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
-    EXPECT_TRUE(received("For everyone\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("R U\r\n\r\n\r\n\r\n\r\n\r\nFROM: JOHN SMITH on "));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("For everyone\r\n\r\n" + pressEnter));
     // R refuses with the bell, K without it.
-    EXPECT_TRUE(received("R C\r\n\r\n\r\n\x07" + refusal + "\r\n\r\n" + pressEnter));
-    EXPECT_TRUE(received("Select One : u\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
-    EXPECT_TRUE(received("K C\r\n\r\n\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
-    EXPECT_TRUE(
-        received("JOHN SMITH **\r\n\r\n\r\n\r\n\r\n\t\t     There is Public mail to read"
-                 "\r\n\r\n" +
-                 pressEnter));
-    EXPECT_TRUE(
-        received("Sally Sysop ****\r\n\r\n\r\n\r\n\r\n"
-                 "\t\t     There is Public mail to read\r\n\r\n"
-                 "\t\t   There are SysOp Comments to read\r\n\r\n" +
-                 pressEnter));
-    EXPECT_TRUE(received("For the SysOp\r\n\r\n" + pressEnter));
-    EXPECT_TRUE(
-        received("\tReady to delete ALL Public messages.  Continue ([Y]/{N}) ? : "
-                 "\r\n\r\n\r\n" +
-                 pressEnter));
-    EXPECT_TRUE(
-        received("\tReady to delete ALL SysOp Comments.  Continue ([Y]/{N}) ? : "
-                 "y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
-                 pressEnter));
-    EXPECT_TRUE(
-        received("K C\r\n\r\n\r\n\r\n\t\tNo SysOp Comments to delete.\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("R C\r\n\r\n\r\n\x07" + refusal + "\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Select One : u\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("K C\r\n\r\n\r\n\r\n" + refusal + "\r\n\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("JOHN SMITH **\r\n\r\n\r\n\r\n\r\n\t\t     There is Public mail to read"
+                          "\r\n\r\n" +
+                          pressEnter));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("Sally Sysop ****\r\n\r\n\r\n\r\n\r\n"
+                                                 "\t\t     There is Public mail to read\r\n\r\n"
+                                                 "\t\t   There are SysOp Comments to read\r\n\r\n" +
+                                                 pressEnter));
+    EXPECT_THAT(modem->callerReceived, HasSubstr("For the SysOp\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("\tReady to delete ALL Public messages.  Continue ([Y]/{N}) ? : "
+                          "\r\n\r\n\r\n" +
+                          pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("\tReady to delete ALL SysOp Comments.  Continue ([Y]/{N}) ? : "
+                          "y\r\n\r\n\r\n\t\t\t\tMail deleted. \r\n\r\n\r\n" +
+                          pressEnter));
+    EXPECT_THAT(
+        modem->callerReceived,
+        HasSubstr("K C\r\n\r\n\r\n\r\n\t\tNo SysOp Comments to delete.\r\n\r\n" + pressEnter));
     EXPECT_NE(readFile("PUBLIC.QS"), "");
     EXPECT_EQ(readFile("COMMENTS.QS"), "");
 }
@@ -177,13 +186,13 @@ TEST_F(MailCall, GoodbyeCommentFollowsAnEAndBothSurvive) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     // Straight to the text, no menu; the goodbye file after the save.
-    EXPECT_TRUE(
-        received("Quayside?  Y\r\n\r\n\r\n\r\n\r\n"
-                 "      Enter the text of your message (20 lines maximum)."));
-    EXPECT_TRUE(received(editorPrompt + "S\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nFair winds\r\n"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Quayside?  Y\r\n\r\n\r\n\r\n\r\n"
+                          "      Enter the text of your message (20 lines maximum)."));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr(editorPrompt + "S\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nFair winds\r\n"));
     std::string comments = readFile("COMMENTS.QS");
-    EXPECT_NE(comments.find("\r\n\r\n\r\nFirst comment\r\n.\r\nFROM: MARY JONES on "),
-              std::string::npos);
+    EXPECT_THAT(comments, HasSubstr("\r\n\r\n\r\nFirst comment\r\n.\r\nFROM: MARY JONES on "));
     EXPECT_TRUE(endsWith(comments, "\r\n\r\n\r\nSecond comment\r\n.\r\n")) << comments;
 }
 
@@ -198,10 +207,11 @@ TEST_F(MailCall, SaveThatFailsKeepsTheMessageForAnotherTry) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(received(editorPrompt +
-                         "S\r\n\r\n\r\n\r\n\x07\t\t >>> Error opening mailfile! <<<"
-                         "\r\n\r\n" +
-                         editorPrompt + "S\r\n\r\n"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr(editorPrompt +
+                          "S\r\n\r\n\r\n\r\n\x07\t\t >>> Error opening mailfile! <<<"
+                          "\r\n\r\n" +
+                          editorPrompt + "S\r\n\r\n"));
     std::string board = readFile("PUBLIC.QS");
     EXPECT_TRUE(endsWith(board, "\r\n\r\n\r\nKept\r\n.\r\n")) << board;
 }
@@ -216,11 +226,12 @@ TEST_F(MailCall, AddresseeNotFoundEndsTheCommand) {
     modem->logOff();
     stopAfterCall();
     EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(received("Nobody Here\r\n\r\n\r\n\x07\tSorry! Could not find Nobody Here\r\n\r\n" +
-                         pressEnter));
-    EXPECT_TRUE(
-        received(" ,;\r\n\r\n\r\n\r\n\r\n\r\n"
-                 "                           Quayside V2.30 - Main Menu"));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("Nobody Here\r\n\r\n\r\n\x07\tSorry! Could not find Nobody Here\r\n\r\n" +
+                          pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr(" ,;\r\n\r\n\r\n\r\n\r\n\r\n"
+                          "                           Quayside V2.30 - Main Menu"));
 }
 
 // The instructions warn about it: a body line beginning with "." is stored as typed and,
@@ -237,8 +248,9 @@ TEST_F(MailCall, BodyLineBeginningWithAPeriodCutsTheMessageWhenRead) {
     stopAfterCall();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(endsWith(readFile("PUBLIC.QS"), "\r\n\r\n\r\nfirst\r\n.dot\r\nafter\r\n.\r\n"));
-    EXPECT_TRUE(received("\r\n\r\nfirst\r\n\r\n" + continueQuestion +
-                         "Y\r\n\r\n\r\n\r\n\r\n\r\nafter\r\n\r\n" + pressEnter));
+    EXPECT_THAT(modem->callerReceived,
+                HasSubstr("\r\n\r\nfirst\r\n\r\n" + continueQuestion +
+                          "Y\r\n\r\n\r\n\r\n\r\n\r\nafter\r\n\r\n" + pressEnter));
 }
 
 // At the local console the mailbox choice waits without a time limit, the answers come
@@ -268,7 +280,7 @@ TEST_F(MailCall, LocalOperatorReadsDeletesAndTimesOutAtTheEditor) {
     keyAt(420000, "\r");
     keyAt(424000, "\r");
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(screenAfterRead.find("For the SysOp"), std::string::npos) << screenAfterRead;
+    EXPECT_THAT(screenAfterRead, HasSubstr("For the SysOp")) << screenAfterRead;
     EXPECT_EQ(readFile("COMMENTS.QS"), "");  // deleted
     EXPECT_EQ(readFile("PUBLIC.QS"), "");    // never saved
     EXPECT_EQ(line->sent, "ATE0V1\r");       // nothing of the local call went to the line

@@ -1,5 +1,6 @@
 // The operator's shell ends on EXIT in any case, and on exit: real bash and dash run
 // interactively on a pseudo-terminal, the way the operator meets them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +15,9 @@
 #include "support/scratch_directory.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 struct ShellRun {
     std::string output;
     int status = -1;  // the helper's exit status; -1 when it had to be killed
@@ -70,9 +74,9 @@ TEST_P(ShellExitWordTest, TheWordEndsTheShellAndNothingTypedAfterItRuns) {
     std::string input = std::string("echo ran-$((6*7))\n") + c.word + "\necho after-$((6*7))\n";
     ShellRun run = runOnTerminal(c.shell, input);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("ran-42"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("after-42"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("ran-42")) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("after-42"))) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("not found"))) << run.output;
 }
 
 const Case cases[] = {
@@ -99,7 +103,7 @@ TEST(ShellExitWord, TheOperatorsOwnStartupFileStillRunsUnderDash) {
     ShellRun run = runOnTerminal("/bin/dash", "echo \"env=$ENV\"\nEXIT\n");
     unsetenv("ENV");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("own-start-up-42"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("env=" + startup), std::string::npos) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("own-start-up-42")) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("env=" + startup)) << run.output;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The caller log's line format and its file: one printable line per event, appended.
 #include "session/caller_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "support/scratch_directory.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 struct FormatCase {
     const char* name;
@@ -98,7 +101,7 @@ TEST(LogFile, AppendsToWhatIsThereAndNamesAFileItCannotOpen) {
 
     std::string missing = directory.at("no/such/dir/callers.log");
     EXPECT_FALSE(callerLogOpen(missing.c_str(), error));
-    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr(missing)) << error;
 
     sessionReset();
 }

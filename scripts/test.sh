@@ -6,8 +6,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-packages=(build-essential cmake clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev
-          lrzsz socat expect telnet tmux python3 python3-xmodem python3-pexpect)
+packages=(build-essential cmake clang clang-format clang-tidy libclang-rt-14-dev
+          libgtest-dev libgmock-dev lrzsz socat expect telnet tmux python3 python3-xmodem
+          python3-pexpect)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

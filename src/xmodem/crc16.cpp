@@ -32,8 +32,38 @@ constexpr std::array<uint16_t, 256> makeCrcTable() {
 // A table lookup per byte keeps the engine's CPU cost per block low.
 constexpr std::array<uint16_t, 256> crcTable = makeCrcTable();
 
+// sliceTables[k][b]: what byte b contributes when k zero bytes follow it. Eight bytes then
+// cost eight independent look-ups instead of a chain of eight dependent ones.
+using SliceTables = std::array<std::array<uint16_t, 256>, 8>;
+constexpr SliceTables makeSliceTables() {
+    SliceTables tables{};
+    tables[0] = crcTable;
+    for (size_t k = 1; k < tables.size(); ++k) {
+        for (size_t value = 0; value < 256; ++value) {
+            const uint16_t before = tables[k - 1][value];
+            tables[k][value] = static_cast<uint16_t>((before << 8) ^ crcTable[before >> 8]);
+        }
+    }
+    return tables;
+}
+constexpr SliceTables sliceTables = makeSliceTables();
+
 }  // namespace
 
 uint16_t crc16Update(uint16_t crc, uint8_t byte) {
     return static_cast<uint16_t>((crc << 8) ^ crcTable[((crc >> 8) ^ byte) & 0xFF]);
+}
+
+uint16_t crc16Block(uint16_t crc, const uint8_t* bytes, size_t count) {
+    const SliceTables& t = sliceTables;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint8_t* b = bytes + i;
+        crc =
+            static_cast<uint16_t>(t[7][(crc >> 8) ^ b[0]] ^ t[6][(crc & 0xFF) ^ b[1]] ^ t[5][b[2]] ^
+                                  t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
+    }
+    for (; i < count; ++i)
+        crc = crc16Update(crc, bytes[i]);
+    return crc;
 }

@@ -51,18 +51,16 @@ int readBlockBody(XferBlock* block, XferContext* context) {
     }
 
     const bool crc = (block->flags & crcMode) != 0;
-    uint16_t crcValue = 0;
     uint8_t sum = 0;
     for (int i = 0; i < block->length; ++i) {
         byte = readBlockByte(resultDataByteTimeout, &failure, context);
         if (byte < 0) return reportResult(failure, context);
         block->data[i] = static_cast<uint8_t>(byte);
-        if (crc) {
-            crcValue = crc16Update(crcValue, static_cast<uint8_t>(byte));
-        } else {
-            sum = static_cast<uint8_t>(sum + byte);
-        }
+        sum = static_cast<uint8_t>(sum + byte);
     }
+    const uint16_t crcValue =
+        crc ? crc16Block(0, block->data, static_cast<size_t>(block->length)) : 0;
+    if (crc) sum = 0;
     block->crc = crcValue;
     block->checksum = sum;
 

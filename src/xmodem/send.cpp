@@ -59,35 +59,30 @@ int waitForStart(XferContext* context) {
     }
 }
 
-// Sends header, data and block check once.
+// Sends header, data and block check once, as one frame: a link that can queue the
+// frame in one step hands it to the line in one piece.
 int transmitBlock(XferBlock* block, XferContext* context) {
-    XferLink* link = context->link;
-    if (link->putByte(block->header) != 0 || link->putByte(block->number) != 0 ||
-        link->putByte(block->complement) != 0) {
-        return resultNotOnline;
+    uint8_t frame[3 + longBlockLength + 2];
+    frame[0] = block->header;
+    frame[1] = block->number;
+    frame[2] = block->complement;
+    const size_t length = static_cast<size_t>(block->length);
+    memcpy(frame + 3, block->data, length);
+    size_t size = 3 + length;
+    block->crc = 0;
+    block->checksum = 0;
+    if ((block->flags & crcMode) != 0) {
+        block->crc = crc16Block(0, block->data, length);
+        frame[size++] = static_cast<uint8_t>(block->crc >> 8);
+        frame[size++] = static_cast<uint8_t>(block->crc & 0xFF);
+    } else {
+        uint8_t sum = 0;
+        for (size_t i = 0; i < length; ++i)
+            sum = static_cast<uint8_t>(sum + block->data[i]);
+        block->checksum = sum;
+        frame[size++] = sum;
     }
-    const bool crc = (block->flags & crcMode) != 0;
-    uint16_t crcValue = 0;
-    uint8_t sum = 0;
-    for (int i = 0; i < block->length; ++i) {
-        uint8_t byte = block->data[i];
-        if (link->putByte(byte) != 0) return resultNotOnline;
-        if (crc) {
-            crcValue = crc16Update(crcValue, byte);
-        } else {
-            sum = static_cast<uint8_t>(sum + byte);
-        }
-    }
-    block->crc = crcValue;
-    block->checksum = sum;
-    if (crc) {
-        if (link->putByte(static_cast<uint8_t>(crcValue >> 8)) != 0 ||
-            link->putByte(static_cast<uint8_t>(crcValue & 0xFF)) != 0) {
-            return resultNotOnline;
-        }
-    } else if (link->putByte(sum) != 0) {
-        return resultNotOnline;
-    }
+    if (context->link->putBytes(frame, size) != 0) return resultNotOnline;
     return resultSuccess;
 }
 

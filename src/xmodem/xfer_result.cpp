@@ -36,6 +36,14 @@ void XferLink::status(int32_t blocks, int32_t bytes, const char* text) {
     defaultStatus(blocks, bytes, text);
 }
 
+int XferLink::putBytes(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const int failed = putByte(bytes[i]);
+        if (failed != 0) return failed;
+    }
+    return 0;
+}
+
 int XferLink::abortCheck() {
     return 0;
 }

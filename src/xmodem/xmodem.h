@@ -64,6 +64,9 @@ class XferLink {
     virtual ~XferLink() = default;
     // 0 when sent; anything else means the link is gone.
     virtual int putByte(uint8_t byte) = 0;
+    // A whole frame at once, 0 when all of it was sent. The default puts byte by byte; a
+    // link that can queue a run in one step overrides it.
+    virtual int putBytes(const uint8_t* bytes, size_t count);
     // The next byte 0..255, or -1 after timeoutMs of silence (a timeout of 0 takes only a
     // byte already received); sets *errorFlag (when given) to non-zero for a byte damaged
     // on the line.
@@ -135,6 +138,8 @@ extern const HandshakeSpec nakSpec;
 extern const HandshakeSpec ackSpec;
 
 uint16_t crc16Update(uint16_t crc, uint8_t byte);
+// The same CRC over a run of bytes, eight at a time.
+uint16_t crc16Block(uint16_t crc, const uint8_t* bytes, size_t count);
 void sendCancel(XferLink* link);
 // Reads and discards until the line has been quiet for one second.
 void purgeLine(XferLink* link);

@@ -1,6 +1,8 @@
 // The receiver against a scripted sender on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "xmodem/memory_file.h"
 #include "xmodem/outcome_case.h"
 #include "xmodem/scripted_line.h"
@@ -353,6 +355,28 @@ TEST(Crc16, MatchesThePublishedCheckValue) {
     for (char c : std::string("123456789"))
         crc = crc16Update(crc, static_cast<uint8_t>(c));
     EXPECT_EQ(crc, 0x31C3);
+}
+
+TEST(Crc16, BlockAtATimeAgreesWithByteAtATime) {
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc16Block(0, check, sizeof check), 0x31C3);
+    // Every length around the eight-byte stride, and a whole 1K block, from a running CRC.
+    std::vector<uint8_t> bytes(1030);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15},
+                          size_t{16}, size_t{17}, size_t{128}, size_t{1024}, size_t{1030}}) {
+        for (uint16_t start : {uint16_t{0}, uint16_t{0xBEEF}}) {
+            uint16_t expected = start;
+            for (size_t i = 0; i < length; ++i)
+                expected = crc16Update(expected, bytes[i]);
+            EXPECT_EQ(crc16Block(start, bytes.data(), length), expected)
+                << "length " << length << ", start " << start;
+        }
+    }
 }
 
 }  // namespace

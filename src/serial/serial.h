@@ -31,6 +31,7 @@ struct SerialPort final : LineDevice {
     int receiveRoom() const override;
     void receiveByte(uint8_t byte) override;
     bool takeByteToSend(uint8_t& byte) override;
+    size_t takeBytesToSend(uint8_t* bytes, size_t max) override;
     bool sendQueueEmpty() const override;
 };
 
@@ -47,6 +48,8 @@ SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber);
 void serialSetLine(SerialPort* port, long baud, char parity, int dataBits, int stopBits);
 int serialPut(uint8_t byte, SerialPort* port);  // 0, or -1 when the ring is full
 int serialGet(SerialPort* port);                // 0..255, or -1 when the ring is empty
+// As many of the bytes as the ring has room for, with one kick; how many were queued.
+size_t serialPutBytes(const uint8_t* bytes, size_t count, SerialPort* port);
 void serialWaitSent(SerialPort* port);
 int serialTransmitRoom(SerialPort* port);  // free slots in the transmit ring
 void serialWriteModemControl(SerialPort* port, uint8_t value);

@@ -10,18 +10,31 @@ bool SerialLink::carrierLost() const {
     return port_->backend->carrier() == Carrier::absent || callerLost();
 }
 
-int SerialLink::putByte(uint8_t byte) {
-    if (carrierLost()) return 1;
-    if (serialPut(byte, port_) == 0) return 0;
+bool SerialLink::waitForRoom() {
     deadlineStart(putWaitMs);
     for (;;) {
         idle();
-        if (carrierLost() || stopRequested()) return 1;
-        if (serialPut(byte, port_) == 0) return 0;
+        if (carrierLost() || stopRequested()) return false;
+        if (serialTransmitRoom(port_) > 0) return true;
         if (deadlineExpired()) {
             callerGiveUp();  // the caller stopped reading: the call ends with the transfer
-            return 1;
+            return false;
         }
+    }
+}
+
+int SerialLink::putByte(uint8_t byte) {
+    return putBytes(&byte, 1);
+}
+
+int SerialLink::putBytes(const uint8_t* bytes, size_t count) {
+    if (carrierLost()) return 1;
+    for (;;) {
+        const size_t queued = serialPutBytes(bytes, count, port_);
+        bytes += queued;
+        count -= queued;
+        if (count == 0) return 0;
+        if (!waitForRoom()) return 1;
     }
 }
 

@@ -1,8 +1,8 @@
 // A transfer's link over the serial port: the engine's bytes go through the port's rings.
 //
-// putByte waits (at most putWaitMs) for room in the transmit ring and fails once the
-// carrier is gone; getByte waits on the single deadline; waitSent returns when the
-// transmit ring is empty (or the carrier is gone). Every wait goes through idle and ends
+// putByte and putBytes wait (at most putWaitMs at a time) for room in the transmit ring and
+// fail once the carrier is gone; getByte waits on the single deadline; waitSent returns when
+// the transmit ring is empty (or the carrier is gone). Every wait goes through idle and ends
 // early when the host is asked to stop. A feature derives from it to show the transfer's
 // status and to let the operator abort.
 #pragma once
@@ -17,6 +17,7 @@ class SerialLink : public XferLink {
 
     explicit SerialLink(SerialPort* port) : port_(port) {}
     int putByte(uint8_t byte) override;
+    int putBytes(const uint8_t* bytes, size_t count) override;
     int getByte(int32_t timeoutMs, int* errorFlag) override;
     void waitSent() override;
     bool carrierLost() const;
@@ -25,5 +26,9 @@ class SerialLink : public XferLink {
     SerialPort* port() const { return port_; }
 
   private:
+    // Waits for room in the transmit ring; false when the caller is gone, the host is
+    // stopping or the ring stayed full for putWaitMs.
+    bool waitForRoom();
+
     SerialPort* port_;
 };

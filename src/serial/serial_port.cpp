@@ -2,7 +2,9 @@
 //
 // The host puts and takes bytes without ever waiting on the line; the backend's thread
 // (the interrupt handler's stand-in) serves the other end of each ring.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "platform/line/com_ports.h"
@@ -56,6 +58,22 @@ bool SerialPort::takeByteToSend(uint8_t& byte) {
     return true;
 }
 
+size_t SerialPort::takeBytesToSend(uint8_t* bytes, size_t max) {
+    uint8_t first = 0;
+    if (max == 0 || !takeByteToSend(first)) return 0;  // also switches the transmitter off
+    bytes[0] = first;
+    const uint16_t tail = txTail.load(std::memory_order_relaxed);
+    const uint16_t head = txHead.load(std::memory_order_acquire);
+    const size_t queued = static_cast<size_t>((head - tail + ringSize) % ringSize);
+    const size_t count = std::min(queued, max - 1);
+    // The slots after tail, up to the end of the ring and then from its start.
+    const size_t beforeWrap = std::min(count, static_cast<size_t>(ringSize - 1 - tail));
+    memcpy(bytes + 1, txRing + tail + 1, beforeWrap);
+    memcpy(bytes + 1 + beforeWrap, txRing, count - beforeWrap);
+    txTail.store(static_cast<uint16_t>((tail + count) % ringSize), std::memory_order_release);
+    return 1 + count;
+}
+
 bool SerialPort::sendQueueEmpty() const {
     return txTail.load() == txHead.load();
 }
@@ -101,6 +119,22 @@ int serialPut(uint8_t byte, SerialPort* port) {
     if (!port->transmitEnabled.load()) port->transmitEnabled.store(true);
     port->backend->kick();
     return 0;
+}
+
+size_t serialPutBytes(const uint8_t* bytes, size_t count, SerialPort* port) {
+    const uint16_t head = port->txHead.load(std::memory_order_relaxed);
+    const uint16_t tail = port->txTail.load(std::memory_order_acquire);
+    const size_t room = static_cast<size_t>(ringSize - 1 - (head - tail + ringSize) % ringSize);
+    const size_t queued = std::min(count, room);
+    if (queued == 0) return 0;
+    // The slots after head, up to the end of the ring and then from its start.
+    const size_t beforeWrap = std::min(queued, static_cast<size_t>(ringSize - 1 - head));
+    memcpy(port->txRing + head + 1, bytes, beforeWrap);
+    memcpy(port->txRing, bytes + beforeWrap, queued - beforeWrap);
+    port->txHead.store(static_cast<uint16_t>((head + queued) % ringSize));
+    if (!port->transmitEnabled.load()) port->transmitEnabled.store(true);
+    port->backend->kick();
+    return queued;
 }
 
 int serialGet(SerialPort* port) {

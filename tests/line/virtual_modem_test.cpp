@@ -160,6 +160,45 @@ TEST(VirtualModem, EscapeKeepsTheCallAndPassesThePluses) {
     EXPECT_FALSE(host.modem.takeHangUp());
 }
 
+// The host hands the modem runs of bytes at once; the escape must come out as if each
+// byte had been handed over alone at the same time.
+TEST(VirtualModem, RunsAtOnceEscapeExactlyAsBytesOneByOne) {
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (const char* registers : {"ATS12=50\r", "ATS12=0\r", "ATS2=200\r"}) {
+        for (int trial = 0; trial < 300; ++trial) {
+            Host single;
+            Host runs;
+            single.type(registers, 0);
+            runs.type(registers, 0);
+            single.connect();
+            runs.connect();
+            int64_t at = 3000;
+            for (int step = 0; step < 12; ++step) {
+                at += next(4) == 0 ? 0 : static_cast<int64_t>(next(1500));
+                std::string run(next(6), '+');
+                for (char& c : run)
+                    if (next(5) == 0) c = 'x';
+                for (char c : run)
+                    single.modem.fromHost(static_cast<uint8_t>(c), at);
+                runs.modem.fromHost(reinterpret_cast<const uint8_t*>(run.data()), run.size(), at);
+                const int64_t check = at + static_cast<int64_t>(next(1200));
+                single.modem.tick(check);
+                runs.modem.tick(check);
+                ASSERT_EQ(runs.modem.online(), single.modem.online())
+                    << registers << " trial " << trial << " step " << step;
+                ASSERT_EQ(runs.modem.nextDeadline(), single.modem.nextDeadline());
+                if (!single.modem.online()) break;
+                at = check;
+            }
+            EXPECT_EQ(runs.callerReads(), single.callerReads());
+        }
+    }
+}
+
 TEST(VirtualModem, EscapeWithOtherRegisters) {
     Host host;
     host.type("ATS2=42S12=5\r", 0);  // '*' and a tenth of a second

@@ -1,6 +1,7 @@
 // The port's rings and the modem dialogue over the in-memory line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/line/com_ports.h"
@@ -52,6 +53,27 @@ TEST_F(SerialLine, TransmitRingHolds1023Bytes) {
     line.pump();  // the line sends everything
     EXPECT_EQ(line.sent.size(), 1023u);
     EXPECT_EQ(serialPut('x', modemPort), 0);
+}
+
+TEST_F(SerialLine, RunsPutAndTakenAtOnceKeepTheirOrderAcrossTheRingsEnd) {
+    std::string sent;
+    std::string taken;
+    uint8_t chunk[700];
+    // Runs of uneven length walk the ring's start and end round; each is checked as it leaves.
+    for (int round = 0; round < 9; ++round) {
+        std::string run;
+        for (int i = 0; i < 300 + 97 * round; ++i)
+            run.push_back(static_cast<char>(sent.size() + run.size()));
+        const size_t queued =
+            serialPutBytes(reinterpret_cast<const uint8_t*>(run.data()), run.size(), modemPort);
+        EXPECT_EQ(queued, std::min<size_t>(run.size(), 1023));
+        sent += run.substr(0, queued);
+        for (size_t got; (got = modemPort->takeBytesToSend(chunk, sizeof chunk)) > 0;)
+            taken.append(reinterpret_cast<const char*>(chunk), got);
+        ASSERT_EQ(taken, sent) << "round " << round;
+    }
+    EXPECT_TRUE(modemPort->sendQueueEmpty());
+    EXPECT_EQ(modemPort->takeBytesToSend(chunk, sizeof chunk), 0u);
 }
 
 TEST_F(SerialLine, FullReceiveRingKeepsTheFirst1023InOrder) {

@@ -72,6 +72,24 @@ TEST_F(SerialLinkTest, PutByteWaitsForRoomButNotForever) {
     EXPECT_NEAR(static_cast<double>(elapsedMs() - before), SerialLink::putWaitMs, 2);
 }
 
+TEST_F(SerialLinkTest, PutBytesQueuesAFrameLongerThanTheRingAsTheLineTakesIt) {
+    SerialLink link(modemPort);
+    std::string frame;
+    for (int i = 0; i < 3000; ++i)
+        frame.push_back(static_cast<char>(i * 7));
+    idleSetHook([this] {
+        if (elapsedMs() % 10 == 0) line.pump();
+    });
+    EXPECT_EQ(link.putBytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()), 0);
+    line.pump();
+    EXPECT_EQ(line.sent, frame);
+
+    line.carrierState = Carrier::absent;  // nothing more is queued for a caller who left
+    EXPECT_NE(link.putBytes(reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+    line.pump();
+    EXPECT_EQ(line.sent, frame);
+}
+
 TEST_F(SerialLinkTest, LostCarrierEndsEveryWaitAtOnce) {
     SerialLink link(modemPort);
     line.feed("Q");

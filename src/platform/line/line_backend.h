@@ -5,6 +5,7 @@
 // the LineDevice side of the rings from that thread only; the host side never blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,13 @@ class LineDevice {
     virtual void receiveByte(uint8_t byte) = 0;  // only when receiveRoom() > 0
     // The next byte the host queued for sending; false when the transmit ring is empty.
     virtual bool takeByteToSend(uint8_t& byte) = 0;
+    // Up to max queued bytes at once, in order; how many were taken.
+    virtual size_t takeBytesToSend(uint8_t* bytes, size_t max) {
+        size_t taken = 0;
+        while (taken < max && takeByteToSend(bytes[taken]))
+            ++taken;
+        return taken;
+    }
     virtual bool sendQueueEmpty() const = 0;
 };
 

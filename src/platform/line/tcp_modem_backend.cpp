@@ -137,11 +137,19 @@ size_t TcpModemBackend::hostRoom() const {
 
 void TcpModemBackend::takeFromHost(int64_t nowMs) {
     bool took = false;
-    uint8_t byte = 0;
-    // Online, the caller's backlog holds the host back; in command mode the modem reads on.
-    while (!(modem_.online() && caller_.pending() + modem_.toCaller.size() >= maxCallerBacklog) &&
-           device_->takeByteToSend(byte)) {
-        modem_.fromHost(byte, nowMs);
+    for (;;) {
+        // Online, the caller's backlog holds the host back and the bytes go in runs; in
+        // command mode the modem reads on byte by byte, as any byte may change its state.
+        size_t wanted = 1;
+        if (modem_.online()) {
+            const size_t backlog = caller_.pending() + modem_.toCaller.size();
+            if (backlog >= maxCallerBacklog) break;
+            wanted = std::min(readChunk, maxCallerBacklog - backlog);
+        }
+        uint8_t bytes[readChunk];
+        const size_t got = device_->takeBytesToSend(bytes, wanted);
+        if (got == 0) break;
+        modem_.fromHost(bytes, got, nowMs);
         took = true;
     }
     if (took && device_->sendQueueEmpty()) idleWakeUp();

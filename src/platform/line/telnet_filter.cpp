@@ -134,10 +134,13 @@ void TelnetFilter::fromCaller(const uint8_t* bytes, size_t length, std::string& 
 }
 
 void TelnetFilter::toCaller(const uint8_t* bytes, size_t length, std::string& out) const {
+    if (!telnetMode_) {
+        out.append(reinterpret_cast<const char*>(bytes), length);
+        return;
+    }
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = bytes[i];
         out.push_back(static_cast<char>(byte));
-        if (!telnetMode_) continue;
         if (byte == iac) out.push_back(static_cast<char>(iac));
         // Without binary a bare CR is sent as CR NUL, which the caller reads back as CR.
         if (byte == '\r' && !weSendBinary()) out.push_back('\0');

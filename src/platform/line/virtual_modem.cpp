@@ -72,20 +72,46 @@ void VirtualModem::setDtr(bool dtr, int64_t nowMs) {
     dtr_ = dtr;
 }
 
+// Online: the escape is three escape characters, each within the guard time of the last,
+// after a guard time of silence.
+void VirtualModem::countEscape(uint8_t byte, int64_t nowMs) {
+    const uint8_t escapeChar = settings_.sRegisters[atRegEscapeChar];
+    const int64_t quiet = nowMs - lastHostByteMs_;
+    if (escapeChar > 127 || byte != escapeChar) {
+        escapeCount_ = 0;
+    } else if (escapeCount_ > 0 && escapeCount_ < 3 && quiet < guardMs()) {
+        ++escapeCount_;
+    } else {
+        // A first escape character counts only after a guard time of silence.
+        escapeCount_ = quiet >= guardMs() ? 1 : 0;
+    }
+    lastHostByteMs_ = nowMs;
+}
+
+void VirtualModem::fromHost(const uint8_t* bytes, size_t count, int64_t nowMs) {
+    if (state_ != State::online) {
+        for (size_t i = 0; i < count; ++i)
+            fromHost(bytes[i], nowMs);
+        return;
+    }
+    if (count == 0) return;
+    toCaller.append(reinterpret_cast<const char*>(bytes), count);
+    // All of the run came at once, so no guard time lies inside it: a byte that is not the
+    // escape character clears the count, and only the trailing run of escape characters
+    // can start (or go on with) an escape.
+    size_t tail = count;
+    const uint8_t escapeChar = settings_.sRegisters[atRegEscapeChar];
+    while (tail > 0 && bytes[tail - 1] == escapeChar && escapeChar <= 127)
+        --tail;
+    if (tail > 0) countEscape(bytes[tail - 1], nowMs);
+    for (size_t i = tail; i < count; ++i)
+        countEscape(bytes[i], nowMs);
+}
+
 void VirtualModem::fromHost(uint8_t byte, int64_t nowMs) {
     if (state_ == State::online) {
         toCaller.push_back(static_cast<char>(byte));
-        const uint8_t escapeChar = settings_.sRegisters[atRegEscapeChar];
-        const int64_t quiet = nowMs - lastHostByteMs_;
-        if (escapeChar > 127 || byte != escapeChar) {
-            escapeCount_ = 0;
-        } else if (escapeCount_ > 0 && escapeCount_ < 3 && quiet < guardMs()) {
-            ++escapeCount_;
-        } else {
-            // A first escape character counts only after a guard time of silence.
-            escapeCount_ = quiet >= guardMs() ? 1 : 0;
-        }
-        lastHostByteMs_ = nowMs;
+        countEscape(byte, nowMs);
         return;
     }
     const bool stillSettling = settling_ && nowMs - lastHostByteMs_ < guardMs();

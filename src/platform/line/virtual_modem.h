@@ -24,6 +24,9 @@ class VirtualModem {
     void callerLeft(int64_t nowMs);
 
     void fromHost(uint8_t byte, int64_t nowMs);
+    // A run of the host's bytes, all sent at nowMs: online they go to the caller in one
+    // piece, and only the escape count is looked at byte by byte.
+    void fromHost(const uint8_t* bytes, size_t count, int64_t nowMs);
     // Caller's data (after the telnet filter); kept only while online.
     void fromCaller(const char* bytes, size_t length);
     // Rings and the escape's closing guard time; call by nextDeadline() at the latest.
@@ -59,6 +62,7 @@ class VirtualModem {
     void answer();
     void endCall(bool tellHost, int64_t nowMs);
     int64_t guardMs() const;
+    void countEscape(uint8_t byte, int64_t nowMs);
 
     State state_ = State::idle;
     AtSettings settings_;

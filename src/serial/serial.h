@@ -33,6 +33,7 @@ struct SerialPort final : LineDevice {
     bool takeByteToSend(uint8_t& byte) override;
     size_t takeBytesToSend(uint8_t* bytes, size_t max) override;
     bool sendQueueEmpty() const override;
+    bool sendQueueFull() const override;
 };
 
 // Modem control register bits.

@@ -78,6 +78,10 @@ bool SerialPort::sendQueueEmpty() const {
     return txTail.load() == txHead.load();
 }
 
+bool SerialPort::sendQueueFull() const {
+    return nextSlot(txHead.load()) == txTail.load();
+}
+
 int comNumberOf(uint16_t baseAddress) {
     for (const PortAddress& address : portAddresses) {
         if (address.baseAddress == baseAddress) return address.com;
@@ -100,6 +104,7 @@ SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber) {
         delete port;
         return nullptr;
     }
+    if (IdleService* service = port->backend->idleService()) idleSetService(service);
     return port;
 }
 
@@ -167,6 +172,7 @@ void serialWriteModemControl(SerialPort* port, uint8_t value) {
 void serialClose(SerialPort* port) {
     if (port == nullptr) return;
     port->modemControl = 0;
+    idleDropService(port->backend->idleService());
     port->backend->stop();  // drops DTR and RTS: a modem that follows DTR hangs up
     delete port;
 }

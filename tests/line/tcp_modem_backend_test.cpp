@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "line/fake_line_device.h"
+#include "platform/time/clock.h"
+#include "platform/time/idle.h"
 
 namespace {
 
@@ -306,6 +308,98 @@ TEST_F(TcpModem, IdleCostsNoCpu) {
     // The host reads on: every byte, then the end of the call.
     std::string got = device.waitFor(*backend, "NO CARRIER");
     EXPECT_EQ(got, std::string(3000, 'z') + "\r\nNO CARRIER\r\n");
+}
+
+// The host serving the line from its own waits, as the real host does through idle():
+// the thread stands aside, and takes over again when the host is busy elsewhere.
+class HostServedTcpModem : public TcpModem {
+  protected:
+    void SetUp() override {
+        startModem(false);
+        idleSetService(backend.get());
+        // The host always waits with a deadline armed; a past one would not let it sleep.
+        idleSetDeadline(clockMillis(now()) + 3600 * 1000);
+    }
+    void TearDown() override {
+        idleDropService(backend.get());
+        idleSetDeadline(0);
+        TcpModem::TearDown();
+    }
+    // The host's wait for text: idle() until it has come, or the time is up.
+    std::string serveUntil(const std::string& wanted, int timeoutMs = 3000) {
+        std::string all;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (all.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            idle();
+            all += device.take(*backend);
+        }
+        return all;
+    }
+    void serveFor(std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until)
+            idle();
+    }
+    void answerServed(Caller& caller) {
+        ASSERT_TRUE(caller.connected);
+        ASSERT_THAT(serveUntil("RING"), HasSubstr("RING"));
+        device.put(*backend, "ATA\r");
+        ASSERT_THAT(serveUntil("CONNECT 9600"), HasSubstr("CONNECT 9600"));
+    }
+};
+
+TEST_F(HostServedTcpModem, EveryByteValueCrossesBothWaysAndTheHangUpIsSeen) {
+    Caller caller(port);
+    answerServed(caller);
+    std::string all;
+    for (int i = 0; i < 5000; ++i)
+        all.push_back(static_cast<char>((i * 37) % 256));
+    // More than the receive ring holds: the rest waits in the kernel until the host reads.
+    caller.send(all);
+    EXPECT_EQ(serveUntil(all), all);
+    // More than the transmit ring holds, put as the serial driver does while the host waits.
+    size_t queued = 0;
+    while (queued < all.size()) {
+        const size_t piece = std::min<size_t>(700, all.size() - queued);
+        device.put(*backend, all.substr(queued, piece));
+        queued += piece;
+        idle();
+    }
+    std::string received;
+    std::thread reader([&] { received = caller.readUntil(all); });
+    serveFor(300ms);
+    reader.join();
+    EXPECT_EQ(received, all);
+    caller.hangUp();
+    EXPECT_THAT(serveUntil("NO CARRIER"), HasSubstr("NO CARRIER"));
+    EXPECT_EQ(backend->carrier(), Carrier::absent);
+}
+
+TEST_F(HostServedTcpModem, BytesQueuedByABusyHostLeaveWithoutItsNextWait) {
+    Caller caller(port);
+    answerServed(caller);
+    serveFor(50ms);
+    // The host stops waiting (it is busy elsewhere) right after putting its text.
+    const auto putAt = std::chrono::steady_clock::now();
+    device.put(*backend, "while the host is busy\r\n");
+    EXPECT_EQ(caller.readUntil("\n", 2000), "while the host is busy\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - putAt, 500ms);
+    // And what the caller sends reaches the ring with nobody in idle() either.
+    caller.send("typed");
+    EXPECT_EQ(device.waitFor(*backend, "typed"), "typed");
+}
+
+TEST_F(HostServedTcpModem, WaitingForACallCostsNoCpu) {
+    double before = cpuSeconds();
+    serveFor(1s);
+    EXPECT_LT(cpuSeconds() - before, 0.05);
+    Caller caller(port);
+    answerServed(caller);
+    device.put(*backend, "menu\r\n");
+    EXPECT_EQ(caller.readUntil("\n"), "menu\r\n");
+    before = cpuSeconds();
+    serveFor(1s);  // a caller who reads the menu and types nothing
+    EXPECT_LT(cpuSeconds() - before, 0.05);
 }
 
 }  // namespace

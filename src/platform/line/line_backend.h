@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class IdleService;
+
 // The device side of a port's rings, as a backend's thread sees it.
 class LineDevice {
   public:
@@ -27,6 +29,8 @@ class LineDevice {
         return taken;
     }
     virtual bool sendQueueEmpty() const = 0;
+    // The host's side has filled the transmit ring and waits for room.
+    virtual bool sendQueueFull() const { return false; }
 };
 
 // The modem's carrier, as far as the line can tell.
@@ -50,4 +54,7 @@ class LineBackend {
     // Thread-safe. A line that cannot report its carrier says unknown, and the host then
     // notices a caller who left only through its time-outs.
     virtual Carrier carrier() const { return Carrier::unknown; }
+    // A backend the host may serve from its own waits (see IdleService); nullptr when its
+    // thread does all the work.
+    virtual IdleService* idleService() { return nullptr; }
 };

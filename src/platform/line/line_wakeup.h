@@ -35,3 +35,5 @@ std::string osFailure(const char* call, const std::string& what, int err);
 
 // Milliseconds on the monotonic clock, the backends' time for the modem.
 int64_t monotonicMs();
+// The same clock in microseconds.
+int64_t monotonicUs();

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +101,9 @@ bool TcpModemBackend::start(LineDevice& device) {
         listenFd_ = -1;
         return false;
     }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    awaitReplyAwake_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
     stopping_.store(false);
     thread_ = std::thread([this] { run(); });
     return true;
@@ -110,7 +114,9 @@ void TcpModemBackend::stop() {
         stopping_.store(true);
         wake_.kick();
         thread_.join();
+        threadAside_.store(false);
         // The host's last bytes and its DTR drop, queued just before it closed the port.
+        std::lock_guard<std::mutex> lock(mutex_);
         pass(monotonicMs());
     }
     // Whatever is still queued gets one last try; the port is done.
@@ -136,6 +142,7 @@ size_t TcpModemBackend::hostRoom() const {
 }
 
 void TcpModemBackend::takeFromHost(int64_t nowMs) {
+    tookFullRing_ = device_->sendQueueFull();
     bool took = false;
     for (;;) {
         // Online, the caller's backlog holds the host back and the bytes go in runs; in
@@ -152,7 +159,7 @@ void TcpModemBackend::takeFromHost(int64_t nowMs) {
         modem_.fromHost(bytes, got, nowMs);
         took = true;
     }
-    if (took && device_->sendQueueEmpty()) idleWakeUp();
+    if (took && device_->sendQueueEmpty()) tellHost();
 }
 
 void TcpModemBackend::applyModemControl(int64_t nowMs) {
@@ -165,15 +172,17 @@ void TcpModemBackend::applyModemControl(int64_t nowMs) {
 }
 
 void TcpModemBackend::acceptCallers(int64_t nowMs) {
-    if (nowMs < listenPausedUntil_) return;
+    if (!listenReady_ || nowMs < listenPausedUntil_) return;
     for (;;) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 setFailure(osFailure("accept", "", errno));
                 listenPausedUntil_ = nowMs + acceptPauseMs;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                listenReady_ = false;
             }
-            return;  // EAGAIN, or a caller who left before being accepted
+            return;  // or a caller who left before being accepted: the next poll tells
         }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -181,6 +190,7 @@ void TcpModemBackend::acceptCallers(int64_t nowMs) {
             caller_ = Connection{};
             caller_.fd = fd;
             caller_.out = filter_.start();
+            callerReady_ = true;
         } else {
             Connection busy;
             busy.fd = fd;
@@ -199,11 +209,19 @@ void TcpModemBackend::callerGone(int64_t nowMs) {
 
 // The host learns of a change at once: a caller who left frees the line without delay.
 void TcpModemBackend::publishCarrier() {
-    if (carrier_.exchange(modem_.carrier()) != modem_.carrier()) idleWakeUp();
+    if (carrier_.exchange(modem_.carrier()) != modem_.carrier()) tellHost();
+}
+
+void TcpModemBackend::tellHost() {
+    if (servingHost_) {
+        news_ = true;
+    } else {
+        idleWakeUp();
+    }
 }
 
 void TcpModemBackend::readCaller(int64_t nowMs) {
-    if (caller_.fd < 0 || caller_.pending() >= maxCallerBacklog) return;
+    if (caller_.fd < 0 || !callerReady_ || caller_.pending() >= maxCallerBacklog) return;
     // Online, only what the receive ring can take is read; the kernel keeps the rest.
     // Otherwise the caller's bytes are read for their telnet commands and then dropped.
     const size_t wanted = modem_.online() ? std::min(readChunk, hostRoom()) : readChunk;
@@ -214,7 +232,12 @@ void TcpModemBackend::readCaller(int64_t nowMs) {
         callerGone(nowMs);
         return;
     }
-    if (got < 0) return;
+    if (got < 0) {
+        callerReady_ = false;
+        return;
+    }
+    // A short read emptied the socket; a full one may have left more behind.
+    if (static_cast<size_t>(got) < wanted) callerReady_ = false;
     caller_.peerHungUp = false;
     std::string data;
     std::string reply;
@@ -240,7 +263,7 @@ void TcpModemBackend::passToHost() {
     }
     if (moved == 0) return;
     modem_.toHost.erase(0, moved);
-    idleWakeUp();
+    tellHost();
 }
 
 // Sends what it can without blocking; false when the connection is broken.
@@ -309,9 +332,106 @@ void TcpModemBackend::pass(int64_t nowMs) {
     // Before the results reach the host: it never reads CONNECT without the carrier.
     publishCarrier();
     passToHost();
-    if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
+    // A host that filled the ring is putting the rest of its frame: it goes with it.
+    const bool hold = servingHost_ && tookFullRing_ && caller_.pending() < frameHoldLimit;
+    const bool sending = caller_.pending() > 0;
+    if (caller_.fd >= 0 && !hold && !writeOut(caller_)) callerGone(nowMs);
+    if (sending && caller_.fd >= 0 && caller_.pending() == 0) sentAtUs_ = monotonicUs();
     serviceClosing(nowMs);
     publishCarrier();
+}
+
+bool TcpModemBackend::hostServing(int64_t nowMs) const {
+    return hostWaiting_ || nowMs - hostServedMs_ < hostServeGraceMs;
+}
+
+int TcpModemBackend::addWaits(std::vector<pollfd>& fds, int64_t nowMs) {
+    const bool listening = nowMs >= listenPausedUntil_;
+    fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
+    short callerEvents = 0;
+    const bool wantRead =
+        caller_.pending() < maxCallerBacklog && (!modem_.online() || hostRoom() > 0);
+    if (wantRead) callerEvents |= POLLIN;
+    if (caller_.pending() > 0) callerEvents |= POLLOUT;
+    // A hung-up peer whose data we cannot take yet would wake poll without end.
+    const bool watchCaller = caller_.fd >= 0 && (callerEvents != 0 || !caller_.peerHungUp);
+    fds.push_back({watchCaller ? caller_.fd : -1, callerEvents, 0});
+    for (const Connection& connection : closing_) {
+        fds.push_back(
+            {connection.fd, static_cast<short>(connection.pending() > 0 ? POLLOUT : POLLIN), 0});
+    }
+    int64_t deadline = modem_.nextDeadline();
+    if (!listening)
+        deadline = deadline < 0 ? listenPausedUntil_ : std::min(deadline, listenPausedUntil_);
+    for (const Connection& connection : closing_) {
+        deadline = deadline < 0 ? connection.closeBy : std::min(deadline, connection.closeBy);
+    }
+    if (deadline < 0) return -1;
+    return static_cast<int>(std::clamp<int64_t>(deadline - nowMs, 0, 60000));
+}
+
+// The other party may have served the line since these descriptors were chosen: a stale
+// readiness costs one system call that finds nothing, and a missed one is seen by the next
+// poll, so each entry is only matched to its descriptor.
+void TcpModemBackend::noteReady(const pollfd* fds, size_t count) {
+    if (count < 2) return;
+    if (fds[0].fd >= 0 && fds[0].fd == listenFd_ && (fds[0].revents & POLLIN)) listenReady_ = true;
+    const pollfd& caller = fds[1];
+    if (caller.fd >= 0 && caller.fd == caller_.fd && caller.revents != 0) {
+        if (caller.revents & (POLLIN | POLLHUP | POLLERR)) callerReady_ = true;
+        if ((caller.revents & (POLLHUP | POLLERR)) && !(caller.events & POLLIN))
+            caller_.peerHungUp = true;
+    }
+    for (Connection& connection : closing_) {
+        for (size_t i = 2; i < count; ++i) {
+            if (fds[i].fd == connection.fd) connection.readable = fds[i].revents != 0;
+        }
+    }
+}
+
+bool TcpModemBackend::serveBeforeWait(std::vector<pollfd>& fds, int& timeoutMs) {
+    if (!thread_.joinable()) return false;
+    // A thread still waiting on the sockets is told to stand aside, so that it never waits
+    // on a descriptor the host closes.
+    if (!threadAside_.load()) wake_.kick();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t nowMs = monotonicMs();
+    servingHost_ = true;
+    news_ = false;
+    pass(nowMs);
+    if (!news_ && awaitReplyAwake_ && modem_.online()) awaitReply();
+    servingHost_ = false;
+    hostServedMs_ = nowMs;
+    if (news_) return true;
+    hostWaiting_ = true;
+    const int due = addWaits(fds, nowMs);
+    if (due >= 0 && due < timeoutMs) timeoutMs = due;
+    return false;
+}
+
+// A caller's program answers what it was just sent (an XModem block's ACK, the next block
+// after an ACK) within tens of microseconds. Looking for the answer awake for that long
+// saves a sleep and a wake-up across cores on each block; with no other core to run the
+// caller's program on, it would only stand in its way, and is not done.
+void TcpModemBackend::awaitReply() {
+    const int64_t until = sentAtUs_ + replyAwakeUs;
+    while (!news_ && caller_.fd >= 0 && monotonicUs() < until) {
+        callerReady_ = true;
+        readCaller(monotonicMs());
+        passToHost();
+    }
+}
+
+void TcpModemBackend::serveAfterWait(const pollfd* fds, size_t count) {
+    if (!thread_.joinable()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t nowMs = monotonicMs();
+    hostWaiting_ = false;
+    hostServedMs_ = nowMs;
+    noteReady(fds, count);
+    servingHost_ = true;
+    pass(nowMs);
+    servingHost_ = false;
 }
 
 void TcpModemBackend::run() {
@@ -321,45 +441,30 @@ void TcpModemBackend::run() {
         // wake-up still pending is seen here rather than lost in an endless poll.
         wake_.take();
         if (stopping_.load()) break;
-        const int64_t nowMs = monotonicMs();
-        pass(nowMs);
-
-        // What to wait for: the kick, callers at the door, the caller, closing connections.
         fds.clear();
         fds.push_back({wake_.fd(), POLLIN, 0});
-        const bool listening = nowMs >= listenPausedUntil_;
-        fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
-        short callerEvents = 0;
-        const bool wantRead =
-            caller_.pending() < maxCallerBacklog && (!modem_.online() || hostRoom() > 0);
-        if (wantRead) callerEvents |= POLLIN;
-        if (caller_.pending() > 0) callerEvents |= POLLOUT;
-        // A hung-up peer whose data we cannot take yet would wake poll without end.
-        const bool watchCaller = caller_.fd >= 0 && (callerEvents != 0 || !caller_.peerHungUp);
-        fds.push_back({watchCaller ? caller_.fd : -1, callerEvents, 0});
-        for (const Connection& connection : closing_) {
-            fds.push_back({connection.fd,
-                           static_cast<short>(connection.pending() > 0 ? POLLOUT : POLLIN), 0});
+        int timeout = hostServeGraceMs;
+        bool aside = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const int64_t nowMs = monotonicMs();
+            aside = hostServing(nowMs);
+            // Set before the rings are looked at: a kick that saw it clear wakes us.
+            threadAside_.store(aside);
+            if (!aside) {
+                pass(nowMs);
+                timeout = addWaits(fds, nowMs);
+            }
         }
-        int64_t deadline = modem_.nextDeadline();
-        if (!listening)
-            deadline = deadline < 0 ? listenPausedUntil_ : std::min(deadline, listenPausedUntil_);
-        for (const Connection& connection : closing_) {
-            deadline = deadline < 0 ? connection.closeBy : std::min(deadline, connection.closeBy);
-        }
-        int timeout = -1;
-        if (deadline >= 0)
-            timeout = static_cast<int>(std::clamp<int64_t>(deadline - nowMs, 0, 60000));
+        // Standing aside, only a stop or the end of the grace time wakes the thread.
         const int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             setFailure(osFailure("poll", "", errno));
+            threadAside_.store(false);
             return;
         }
-        if (ready <= 0) continue;
-        if (caller_.fd >= 0 && (fds[2].revents & (POLLHUP | POLLERR)) && !(callerEvents & POLLIN)) {
-            caller_.peerHungUp = true;
-        }
-        for (size_t i = 0; i < closing_.size(); ++i)
-            closing_[i].readable = fds[3 + i].revents != 0;
+        if (ready <= 0 || aside) continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        noteReady(fds.data() + 1, fds.size() - 1);
     }
 }

@@ -1,4 +1,5 @@
-// idle(): poll(2) on the wake-up pipe and the watched descriptor, bounded by the deadline.
+// idle(): poll(2) on the wake-up pipe, the watched descriptor and the line service's
+// descriptors, bounded by the deadline.
 #include "platform/time/idle.h"
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@ std::atomic<int64_t> deadlineMs{0};
 int watchedFd = -1;
 std::function<void()> refreshHook;
 std::function<void()> virtualHook;
+IdleService* lineService = nullptr;
+std::vector<pollfd> waitFds;
 
 void ensurePipe() {
     if (wakePipe[0] >= 0) return;
@@ -46,6 +49,14 @@ void idleSetRefresh(std::function<void()> refresh) {
     refreshHook = std::move(refresh);
 }
 
+void idleSetService(IdleService* service) {
+    lineService = service;
+}
+
+void idleDropService(IdleService* service) {
+    if (lineService == service) lineService = nullptr;
+}
+
 void idleSetHook(std::function<void()> hook) {
     virtualHook = std::move(hook);
 }
@@ -62,11 +73,18 @@ void idle() {
     int timeout = idleMaxSleepMs;
     if (untilDeadline < timeout)
         timeout = untilDeadline < 0 ? 0 : static_cast<int>(untilDeadline) + 1;
-    pollfd fds[2] = {{wakePipe[0], POLLIN, 0}, {watchedFd, POLLIN, 0}};
-    int count = watchedFd >= 0 ? 2 : 1;
-    if (!wakePending.load()) {
-        int ready = poll(fds, count, timeout);
+    waitFds.clear();
+    waitFds.push_back({wakePipe[0], POLLIN, 0});
+    waitFds.push_back({watchedFd, POLLIN, 0});  // poll skips a negative descriptor
+    const size_t serviceFirst = waitFds.size();
+    const bool news = lineService != nullptr && lineService->serveBeforeWait(waitFds, timeout);
+    if (!news && !wakePending.load()) {
+        const int ready = poll(waitFds.data(), waitFds.size(), timeout);
         (void)ready;
+    }
+    // Also after a time-out or a skipped sleep: the service's own deadlines fall due here.
+    if (!news && lineService != nullptr) {
+        lineService->serveAfterWait(waitFds.data() + serviceFirst, waitFds.size() - serviceFirst);
     }
     // Drain, then clear, as the line backends do: a wake-up that lands in between is covered
     // by the caller looking at the rings after this returns.

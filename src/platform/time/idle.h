@@ -7,8 +7,12 @@
 // plays the far end of the line. Nothing spins.
 #pragma once
 
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 void idle();
 
@@ -20,6 +24,25 @@ void idleSetDeadline(int64_t epochMs);
 
 // An extra file descriptor whose readability ends the sleep (the keyboard), -1 for none.
 void idleWatchFd(int fd);
+
+// A line the host serves from its own waits, so that a byte to or from the caller needs no
+// hand-over to another thread: before the sleep the service moves what it can and adds the
+// descriptors it waits on; after the sleep it is shown what poll saw.
+class IdleService {
+  public:
+    virtual ~IdleService() = default;
+    // Appends the descriptors to wait on and may shorten timeoutMs. True when it brought
+    // the host news (bytes received, room to send, the carrier changed): idle() then
+    // returns without sleeping.
+    virtual bool serveBeforeWait(std::vector<pollfd>& fds, int& timeoutMs) = 0;
+    // The descriptors it appended, with the events poll returned.
+    virtual void serveAfterWait(const pollfd* fds, size_t count) = 0;
+};
+
+// One service at a time (the open line's); dropping a service that is not the current one
+// does nothing. The real clock only: the virtual clock's hook plays the line in tests.
+void idleSetService(IdleService* service);
+void idleDropService(IdleService* service);
 
 // Called after every idle() step: the console refreshes its painter from here.
 void idleSetRefresh(std::function<void()> refresh);

@@ -454,6 +454,9 @@ void TcpModemBackend::run() {
             if (!aside) {
                 pass(nowMs);
                 timeout = addWaits(fds, nowMs);
+            } else if (hostWaiting_) {
+                // The host is in its poll, which ends within its longest sleep.
+                timeout = idleMaxSleepMs + hostServeGraceMs;
             }
         }
         // Standing aside, only a stop or the end of the grace time wakes the thread.

@@ -53,7 +53,9 @@ class TcpModemBackend : public LineBackend, public IdleService {
     // Closing connections kept at once; beyond this the oldest is cut off.
     static constexpr size_t maxClosing = 32;
     // The thread stands aside while the host waits, and this long after the host last
-    // served: what a busy host queued leaves at most about twice this late.
+    // served. It looks again after this long, or after the host's longest sleep when it
+    // stood aside for a host in its wait: what a busy host queued leaves within about
+    // idleMaxSleepMs + 2 * hostServeGraceMs.
     static constexpr int hostServeGraceMs = 20;
     // Output the host is still putting (it filled the transmit ring) is held back, up to
     // this much, until the host waits for something: a block leaves in one send.

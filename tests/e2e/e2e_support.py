@@ -113,8 +113,12 @@ class Caller:
             return True
         if not data:
             return False
-        self.received += data
+        self.received += self.decode(data)
         return True
+
+    def decode(self, data):
+        """What the line carried, as the dialogue reads it (raw TCP: unchanged)."""
+        return data
 
     def expect(self, text, timeout=30):
         end = time.time() + timeout

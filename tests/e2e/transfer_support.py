@@ -6,6 +6,8 @@ import subprocess
 import threading
 import time
 
+from e2e_support import Caller
+
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 PEER = os.path.join(os.environ.get("QUAYSIDE_SOURCE_DIR", "."), "tests", "xmodem",
                     "xmodem_peer.py")
@@ -62,14 +64,13 @@ class TelnetCodec:
         return data.replace(b"\xff", b"\xff\xff")
 
 
-class Line:
-    """One caller's connection: the dialogue is read and written through here."""
+class Line(Caller):
+    """One caller's connection, raw TCP or telnet: the dialogue is read and written through
+    here, and expect() returns what came since the last match."""
 
     def __init__(self, port, telnet):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        super().__init__(port)
         self.codec = TelnetCodec(self.sock) if telnet else None
-        self.received = b""
-        self.seen = 0
 
     def decode(self, data):
         return self.codec.decode(data) if self.codec else data
@@ -80,30 +81,10 @@ class Line:
     def send(self, data):
         self.sock.sendall(self.encode(data))
 
-    def _read(self, timeout):
-        self.sock.settimeout(timeout)
-        try:
-            data = self.sock.recv(65536)
-        except socket.timeout:
-            return True
-        if not data:
-            return False
-        self.received += self.decode(data)
-        return True
-
     def expect(self, text, timeout=40):
-        end = time.time() + timeout
-        while True:
-            found = self.received.find(text, self.seen)
-            if found >= 0:
-                before = self.received[self.seen:found + len(text)]
-                self.seen = found + len(text)
-                return before
-            if time.time() > end:
-                raise AssertionError("never received %r; got %r" % (text, self.received[-300:]))
-            if not self._read(0.2):
-                raise AssertionError("closed waiting for %r; got %r"
-                                     % (text, self.received[-300:]))
+        start = self.seen
+        super().expect(text, timeout)
+        return self.received[start:self.seen]
 
     def poll_for(self, text, timeout):
         """Like expect, but False after the timeout."""
@@ -112,13 +93,6 @@ class Line:
             return True
         except AssertionError:
             return False
-
-    def wait_closed(self, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
-            if not self._read(0.2):
-                return True
-        return False
 
     def run_peer(self, argv, cwd=None, timeout=120):
         """Runs an XModem program on the line until it exits; returns its exit status.

@@ -19,29 +19,11 @@ import subprocess
 import tempfile
 import time
 
+from bench_socket import expect, free_port
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MIB = 1024 * 1024
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def expect(sock, text, timeout=60):
-    data = b""
-    end = time.time() + timeout
-    while text not in data:
-        if time.time() > end:
-            raise SystemExit("never received %r; got %r" % (text, data[-200:]))
-        sock.settimeout(max(0.01, end - time.time()))
-        chunk = sock.recv(65536)
-        if not chunk:
-            raise SystemExit("connection closed")
-        data += chunk
-    return data
 
 
 def drain_quiet(sock, quiet=0.5):
@@ -66,11 +48,11 @@ def one_round(binary, bbs, with_log, mib, echoes, commands):
         time.sleep(3)  # reset and init of the modem
         caller = socket.create_connection(("127.0.0.1", port))
         caller.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        expect(caller, b"Enter First Name : ")
+        expect(caller, b"Enter First Name : ", timeout=60)
         caller.sendall(b"Guest User guest\r")
-        expect(caller, b"Continue...")
+        expect(caller, b"Continue...", timeout=60)
         caller.sendall(b"\r")
-        expect(caller, b"Select : ")
+        expect(caller, b"Select : ", timeout=60)
 
         keys = []
         for i in range(echoes):
@@ -89,10 +71,10 @@ def one_round(binary, bbs, with_log, mib, echoes, commands):
             trips.append((time.perf_counter() - start) * 1000)
         if commands % 2 == 1:  # back to the full menu
             caller.sendall(b"X\r")
-            expect(caller, b"Select : ")
+            expect(caller, b"Select : ", timeout=60)
 
         caller.sendall(b"D BIG.BIN\r")
-        expect(caller, b"Enter a number : ")
+        expect(caller, b"Enter a number : ", timeout=60)
         caller.sendall(b"2\r")
         drain_quiet(caller, 1.5)  # the host's opening purge before the transfer
         target = os.path.join(bbs, "received.bin")

@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import time
 
+from bench_socket import expect, free_port
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -31,26 +33,6 @@ def memory_kib(pid, key):
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return 0
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def expect(sock, text, timeout=40):
-    data = b""
-    end = time.time() + timeout
-    while text not in data:
-        if time.time() > end:
-            raise SystemExit("never received %r" % text)
-        sock.settimeout(max(0.01, end - time.time()))
-        chunk = sock.recv(65536)
-        if not chunk:
-            raise SystemExit("connection closed")
-        data += chunk
-    return data
 
 
 def main():

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with AddressSanitizer and UndefinedBehaviorSanitizer
 # (warnings as errors), checks the formatting, proves each library links alone, runs every
-# test, clang-tidy, the threaded tests under ThreadSanitizer and a short fuzzing pass.
+# test, clang-tidy and a short fuzzing pass.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-packages=(build-essential cmake clang clang-format clang-tidy libclang-rt-14-dev
+packages=(build-essential ccache cmake clang clang-format clang-tidy libclang-rt-14-dev
           libgtest-dev libgmock-dev lrzsz socat expect telnet tmux python3 python3-xmodem
           python3-pexpect)
 missing=()
@@ -34,13 +34,6 @@ ctest --preset asan -j2
 echo "== clang-tidy (bug-prone patterns, function size)"
 run-clang-tidy -quiet -p build/asan -j "$(nproc)" "$here/src/" >build/asan/clang-tidy.log 2>&1 ||
     { grep -E "error:|warning:" build/asan/clang-tidy.log | grep -v "warnings generated"; exit 1; }
-
-echo "== ThreadSanitizer: the line, serial and transfer tests (backend I/O threads, rings)"
-cmake --preset tsan >/dev/null
-cmake --build build/tsan -j"$(nproc)" --target line_tests serial_tests xmodem_tests
-for suite in line serial xmodem; do
-    QUAYSIDE_SOURCE_DIR="$here" "build/tsan/tests/${suite}_tests" --gtest_brief=1
-done
 
 echo "== fuzzing (a short pass per target)"
 cmake --preset fuzz >/dev/null

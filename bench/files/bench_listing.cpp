@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     if (rounds < 1) rounds = 1;
     videoInit();
-    localMode = 1;
-    expertMode = 1;
+    localMode = true;
+    expertMode = true;
     Figures small = measure(1000, rounds);
     Figures large = measure(10000, rounds);
     std::printf("%-30s %12s %12s %8s\n", "CPU time, best of rounds", "1,000", "10,000", "ratio");

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     makeMailName(userTable[0]);
     userCount = 1;
     currentUser = 0;
-    expertMode = 0;  // the pause after the read marks its end
+    expertMode = false;  // the pause after the read marks its end
 
     MemoryLine line;
     comSetFactory(1, [&line] { return line.borrow(); });

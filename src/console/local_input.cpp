@@ -1,7 +1,9 @@
 // The operator's line editors: keys from the local keyboard alone, echoed at the input's
-// place on the console, no time limit. Alt+C opens the shell from localReadLine only.
+// place on the console, no time limit. Alt+C opens the shell from localReadLine only. A
+// stop request ends them at once, with nothing typed.
 #include "console/console.h"
 #include "platform/screen/keyboard.h"
+#include "platform/time/deadline.h"
 
 namespace {
 constexpr int altC = 46;
@@ -12,7 +14,7 @@ void editLine(int maxLen, char* buffer, bool shellAllowed) {
     if (maxLen < 1) {
         // No room for a character: only Enter matters.
         buffer[0] = '\0';
-        while (readKey() != '\r') {
+        while (readKey() != '\r' && !stopRequested()) {
         }
         return;
     }
@@ -21,6 +23,11 @@ void editLine(int maxLen, char* buffer, bool shellAllowed) {
     int index = 0;
     for (;;) {
         int key = readKey();
+        // The host is stopping: the prompt ends with nothing typed, whatever was begun.
+        if (stopRequested()) {
+            buffer[0] = '\0';
+            return;
+        }
         if (key == 0) {
             int scanCode = readKey();
             if (shellAllowed && scanCode == altC) {

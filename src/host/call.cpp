@@ -37,9 +37,9 @@ void shellCommand(CommandLine&) {
 }
 
 void goodbyeCommand(CommandLine&) {
-    hostFlags.callDone = 1;
+    hostFlags.callDone = true;
     if (goodbye() == -1) {
-        hostFlags.callDone = 0;
+        hostFlags.callDone = false;
         return;
     }
     hostFlags.endReason = "goodbye (G)";
@@ -51,14 +51,14 @@ void expertCommand(CommandLine&) {
 
 // W: log off with a reload of the users, rules, hang-up string and user list level.
 void sysopReloadCommand(CommandLine&) {
-    hostFlags.callDone = 1;
+    hostFlags.callDone = true;
     if (goodbye() == -1) {
-        hostFlags.callDone = 0;
+        hostFlags.callDone = false;
         return;
     }
     // Logged here, while the caller's record is still there to name them.
     callerLog("hang-up: log off and reload (W)");
-    hostFlags.endLogged = 1;
+    hostFlags.endLogged = true;
     hangUp(modemPort, configuredHangup());
     // A failed re-read keeps the old tables: the host is not left without users, and
     // nothing is left to report as an abort at exit.
@@ -67,8 +67,8 @@ void sysopReloadCommand(CommandLine&) {
         callerLog("configuration reload failed, the users and rules before are kept: %s",
                   errorText);
     }
-    hostFlags.answered = 0;
-    expertMode = 0;
+    hostFlags.answered = false;
+    expertMode = false;
 }
 
 constexpr CommandRow commandTable[] = {
@@ -97,7 +97,7 @@ bool allowed(Condition condition) {
         case Condition::notLocal:
             return !localMode;
         case Condition::localOnly:
-            return localMode != 0;
+            return localMode;
         case Condition::sysop:
             return !localMode && currentUser >= 0 && userTable[currentUser]->level >= bootLevel;
     }
@@ -120,21 +120,21 @@ void dispatchCommand(CommandLine& line) {
 }
 
 void commandLoop() {
-    hostFlags.callDone = 0;
+    hostFlags.callDone = false;
     while (!hostFlags.callDone) {
         showMenu();
         CommandLine line;
         if (readCallerLine(commandLineLength, line.text, Echo::characters, 120000) == -1) {
-            hostFlags.callDone = 1;
+            hostFlags.callDone = true;
             // A caller who is gone, or a stop, ends the call without the goodbye.
             if (waitInterrupted()) return;
             newLines(1, Bell::ring);
-            if (goodbye() == -1) hostFlags.callDone = 0;
+            if (goodbye() == -1) hostFlags.callDone = false;
             continue;
         }
         if (line.text[0] != '\0') callerLog("command: %s", line.text);
         dispatchCommand(line);
-        if (waitInterrupted()) hostFlags.callDone = 1;
+        if (waitInterrupted()) hostFlags.callDone = true;
     }
 }
 
@@ -167,7 +167,7 @@ void runCall() {
     if (currentUser < 0) {
         hostFlags.endReason = "logon failed";
         if (currentUser == -2) {
-            hostFlags.stop = 1;
+            hostFlags.stop = true;
             hostFlags.endReason = "stop at the keyboard";
         }
         return;

@@ -59,7 +59,7 @@ int readLevel(const char* line, int column) {
 }
 
 void debugKey(char*, int, ReadState&) {
-    debugMode = 1;
+    debugMode = true;
 }
 
 void portKey(char* line, int keyLength, ReadState& state) {
@@ -334,6 +334,6 @@ int reloadRead() {
 }  // namespace
 
 int readConfiguration(int startUp) {
-    debugMode = 0;
+    debugMode = false;
     return startUp ? startUpRead() : reloadRead();
 }

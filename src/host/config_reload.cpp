@@ -17,7 +17,7 @@ struct LoadedTables {
     int lastRule = -1;
     int viewThreshold = 0;
     int hangupWasGiven = 0;
-    int debugOn = 0;
+    bool debugOn = false;
     char hangupCommand[sizeof hangupString] = {};
 };
 

@@ -117,7 +117,7 @@ bool enterStartDirectory() {
 
 void answerCall() {
     if (ringbackEnabled) {
-        hostFlags.answered = detectRingback();
+        hostFlags.answered = detectRingback() == 1;
         if (!hostFlags.answered) {
             drainInput(modemPort);
             setCursor(0);
@@ -126,7 +126,7 @@ void answerCall() {
         }
     } else {
         modemSendString("ATA\r", 1000);
-        hostFlags.answered = 1;
+        hostFlags.answered = true;
     }
     if (!hostFlags.answered) return;
     clearScreen();
@@ -134,7 +134,7 @@ void answerCall() {
         if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
         // The next caller's RING may have come right behind the NO CARRIER.
         if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
-        hostFlags.answered = 0;
+        hostFlags.answered = false;
         drainNoticingRing();
         setCursor(0);
         clearScreen();
@@ -149,7 +149,7 @@ void answerCall() {
         if (matches && baudRate != row.speed) serialSetLine(modemPort, row.speed, 'N', 8, 1);
     }
     if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
-    localMode = 0;
+    localMode = false;
     callerLog("call answered: %s", responseBuffer);
     for (int dot = 0; dot < 10 && !waitInterrupted(); ++dot) {
         sendToCaller(".");
@@ -209,13 +209,13 @@ void logoff() {
     if (!hostFlags.endLogged)
         callerLog(localMode ? "local logoff: %s" : "hang-up: %s", endReason());
     hostFlags.endReason = nullptr;
-    hostFlags.endLogged = 0;
-    hostFlags.answered = 0;
+    hostFlags.endLogged = false;
+    hostFlags.answered = false;
     const bool lost = callerLost();
     callerWatchStop();
     if (stopRequested()) {
         // Stopping: the port's close at exit drops DTR, which hangs up; no restart.
-        hostFlags.stop = 1;
+        hostFlags.stop = true;
     } else if (!localMode) {
         endCallOnLine(lost);
         serialSetLine(modemPort, baudRate, 'N', 8, 1);
@@ -225,18 +225,18 @@ void logoff() {
         // request meanwhile is a stop, not a modem failure.
         const bool restarted = restartModem() || resetAndInitialiseModem();
         if (stopRequested()) {
-            hostFlags.stop = 1;
+            hostFlags.stop = true;
         } else if (!restarted) {
             copyField(errorText, "Modem would not restart\n");
-            hostFlags.abort = 1;
-            hostFlags.stop = 1;
+            hostFlags.abort = true;
+            hostFlags.stop = true;
         }
     }
     selectDrive(startDrive);
     copyField(currentDir, startDir);
     if (!enterStartDirectory()) {
-        hostFlags.abort = 1;
-        hostFlags.stop = 1;
+        hostFlags.abort = true;
+        hostFlags.stop = true;
     }
     if (!stopRequested()) drainNoticingRing();
     setCursor(0);
@@ -248,10 +248,10 @@ void logoff() {
 void waitLoop() {
     while (!hostFlags.stop) {
         if (stopRequested()) {
-            hostFlags.stop = 1;
+            hostFlags.stop = true;
             break;
         }
-        if (expertMode) expertMode = 0;
+        if (expertMode) expertMode = false;
         if (ringHeard) {
             ringHeard = false;
             answerCall();
@@ -262,10 +262,10 @@ void waitLoop() {
         if (keyWaiting()) {
             if (readKey() == '\r') {
                 clearScreen();
-                localMode = 1;
+                localMode = true;
                 setCursor(1);
                 currentUser = -1;
-                hostFlags.answered = 1;
+                hostFlags.answered = true;
                 callerLog("local logon at the keyboard");
             }
         }
@@ -278,14 +278,14 @@ void waitLoop() {
 
 void startUp(bool& portOpened) {
     videoInit();
-    localMode = 0;
+    localMode = false;
     normalAttr = frameAttr = titleAttr = makeAttr(7, 0);
     clearScreen();
     setCursor(0);
     putCentred(10, 1, 80, normalAttr, " Quayside - V2.30 ");
     putCentred(15, 1, 80, normalAttr, "Initializing...");
 
-    hostFlags.abort = allocateHostTables();
+    hostFlags.abort = allocateHostTables() != 0;
     std::memset(initString, 0, sizeof initString);
     std::memset(hangupString, 0, sizeof hangupString);
     std::memset(resetString, 0, sizeof resetString);
@@ -294,7 +294,7 @@ void startUp(bool& portOpened) {
     std::memset(currentDir, 0, sizeof currentDir);
     std::memset(responseBuffer, 0, sizeof responseBuffer);
 
-    expertMode = 0;
+    expertMode = false;
     chdirLevel = bootLevel = overwriteLevel = sysopLevel = 11;
     viewLevel = 0;
     userCount = 0;
@@ -303,9 +303,9 @@ void startUp(bool& portOpened) {
     homeDrive = currentDrive();
     if (!getCurrentDirectory(-1, homeDir, homeDirSize - 1) && !hostFlags.abort) {
         copyField(errorText, "Boot-Up path too long\n");
-        hostFlags.abort = 1;
+        hostFlags.abort = true;
     }
-    if (!hostFlags.abort) hostFlags.abort = readConfiguration(1);
+    if (!hostFlags.abort) hostFlags.abort = readConfiguration(1) != 0;
     if (debugMode) consoleReport("Debug ON\n");
     if (hostFlags.abort) return;
 
@@ -313,20 +313,20 @@ void startUp(bool& portOpened) {
     modemPort = serialOpen(resources.baseAddress, resources.vectorNumber);
     if (modemPort == nullptr) {
         std::snprintf(errorText, sizeof errorText, "Failed to open COM%d\n", comPort);
-        hostFlags.abort = 1;
+        hostFlags.abort = true;
         return;
     }
     portOpened = true;
     serialSetLine(modemPort, baudRate, 'N', 8, 1);
     if (!resetAndInitialiseModem()) {
         // A stop request during the modem's set-up is a stop, not a failure.
-        hostFlags.abort = stopRequested() ? 0 : 1;
-        hostFlags.stop = 1;
+        hostFlags.abort = !stopRequested();
+        hostFlags.stop = true;
         return;
     }
     if (!enterStartDirectory()) {
-        hostFlags.abort = 1;
-        hostFlags.stop = 1;
+        hostFlags.abort = true;
+        hostFlags.stop = true;
         return;
     }
     if (!debugMode) clearScreen();
@@ -338,7 +338,7 @@ void startUp(bool& portOpened) {
 
 void exitHost(bool portOpened) {
     if (portOpened) {
-        localMode = 0;  // the host's own lines are the port's, not the last caller's
+        localMode = false;  // the host's own lines are the port's, not the last caller's
         currentUser = -1;
         std::string reason = hostFlags.abort ? errorText : "";
         while (!reason.empty() && reason.back() == '\n')

@@ -15,6 +15,7 @@
 #include "platform/line/line_address.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal_painter.h"
+#include "platform/time/idle.h"
 #include "session/caller_log.h"
 
 namespace {
@@ -112,6 +113,11 @@ int quaysideMain(int argc, char** argv) {
     if (!setUpDrives(options, error)) {
         std::fprintf(stderr, "quayside: %s\n", error.c_str());
         return 2;
+    }
+    // The loop exists before the signals that wake it do.
+    if (!eventLoop().failure().empty()) {
+        std::fprintf(stderr, "quayside: %s\n", eventLoop().failure().c_str());
+        return 1;
     }
     setUpComPorts(options);
     installStopSignals();

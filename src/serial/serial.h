@@ -2,7 +2,6 @@
 // (commands, response lines, the escape, the hang-up) over it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -10,21 +9,21 @@
 
 constexpr int ringSize = 1024;  // one slot always stays free: 1023 bytes usable
 
-// The open port. The backend's thread stands in for the UART's interrupt handler: it
-// fills rxRing and empties txRing; each position has one writer, so no lock is needed.
+// The open port. The backend, served by the event loop, stands in for the UART's interrupt
+// handler: it fills rxRing and empties txRing.
 struct SerialPort final : LineDevice {
     uint16_t baseAddress = 0;
     uint16_t picMask = 0;
     uint16_t vectorNumber = 0;
     uint8_t rxRing[ringSize] = {};
-    std::atomic<uint16_t> rxHead{0};  // slot last written by the line
-    std::atomic<uint16_t> rxTail{0};  // slot last taken by serialGet
+    uint16_t rxHead = 0;  // slot last written by the line
+    uint16_t rxTail = 0;  // slot last taken by serialGet
     uint8_t txRing[ringSize] = {};
-    std::atomic<uint16_t> txHead{0};  // slot last written by serialPut
-    std::atomic<uint16_t> txTail{0};  // slot last sent by the line
+    uint16_t txHead = 0;  // slot last written by serialPut
+    uint16_t txTail = 0;  // slot last sent by the line
     // The transmit interrupt: off after serialSetLine and whenever the ring ran empty;
     // serialPut switches it on.
-    std::atomic<bool> transmitEnabled{false};
+    bool transmitEnabled = false;
     uint8_t modemControl = 0;
     std::unique_ptr<LineBackend> backend;
 

@@ -1,7 +1,8 @@
 // The serial port: two rings between the host and the line's backend.
 //
-// The host puts and takes bytes without ever waiting on the line; the backend's thread
-// (the interrupt handler's stand-in) serves the other end of each ring.
+// The host puts and takes bytes without ever waiting on the line; the backend, served by
+// the event loop (the interrupt handler's stand-in), serves the other end of each ring. A
+// put that finds the ring full has the backend take what it can first, without waiting.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,29 +33,29 @@ void applyModemControl(SerialPort* port) {
 }  // namespace
 
 int SerialPort::receiveRoom() const {
-    int used = (rxHead.load() - rxTail.load() + ringSize) % ringSize;
+    int used = (rxHead - rxTail + ringSize) % ringSize;
     return ringSize - 1 - used;
 }
 
 void SerialPort::receiveByte(uint8_t byte) {
-    uint16_t next = nextSlot(rxHead.load(std::memory_order_relaxed));
-    if (next == rxTail.load(std::memory_order_acquire)) return;  // full: the byte is lost
+    uint16_t next = nextSlot(rxHead);
+    if (next == rxTail) return;  // full: the byte is lost
     rxRing[next] = byte;
-    rxHead.store(next, std::memory_order_release);
+    rxHead = next;
 }
 
 bool SerialPort::takeByteToSend(uint8_t& byte) {
-    if (!transmitEnabled.load()) return false;
-    uint16_t tail = txTail.load(std::memory_order_relaxed);
-    if (tail == txHead.load()) {
+    if (!transmitEnabled) return false;
+    uint16_t tail = txTail;
+    if (tail == txHead) {
         // Ran empty: transmit interrupt off, unless serialPut queued a byte meanwhile.
-        transmitEnabled.store(false);
-        if (txTail.load() == txHead.load()) return false;
-        transmitEnabled.store(true);
+        transmitEnabled = false;
+        if (txTail == txHead) return false;
+        transmitEnabled = true;
     }
     uint16_t next = nextSlot(tail);
     byte = txRing[next];
-    txTail.store(next, std::memory_order_release);
+    txTail = next;
     return true;
 }
 
@@ -62,24 +63,24 @@ size_t SerialPort::takeBytesToSend(uint8_t* bytes, size_t max) {
     uint8_t first = 0;
     if (max == 0 || !takeByteToSend(first)) return 0;  // also switches the transmitter off
     bytes[0] = first;
-    const uint16_t tail = txTail.load(std::memory_order_relaxed);
-    const uint16_t head = txHead.load(std::memory_order_acquire);
+    const uint16_t tail = txTail;
+    const uint16_t head = txHead;
     const size_t queued = static_cast<size_t>((head - tail + ringSize) % ringSize);
     const size_t count = std::min(queued, max - 1);
     // The slots after tail, up to the end of the ring and then from its start.
     const size_t beforeWrap = std::min(count, static_cast<size_t>(ringSize - 1 - tail));
     memcpy(bytes + 1, txRing + tail + 1, beforeWrap);
     memcpy(bytes + 1 + beforeWrap, txRing, count - beforeWrap);
-    txTail.store(static_cast<uint16_t>((tail + count) % ringSize), std::memory_order_release);
+    txTail = static_cast<uint16_t>((tail + count) % ringSize);
     return 1 + count;
 }
 
 bool SerialPort::sendQueueEmpty() const {
-    return txTail.load() == txHead.load();
+    return txTail == txHead;
 }
 
 bool SerialPort::sendQueueFull() const {
-    return nextSlot(txHead.load()) == txTail.load();
+    return nextSlot(txHead) == txTail;
 }
 
 int comNumberOf(uint16_t baseAddress) {
@@ -104,31 +105,32 @@ SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber) {
         delete port;
         return nullptr;
     }
-    if (IdleService* service = port->backend->idleService()) idleSetService(service);
     return port;
 }
 
 void serialSetLine(SerialPort* port, long baud, char, int, int) {
     // The line is always 8 data bits, no parity, 1 stop bit; only the speed changes.
-    port->transmitEnabled.store(false);
+    port->transmitEnabled = false;
     port->backend->setSpeed(baud);
     port->modemControl = modemControlDtr | modemControlRts | modemControlOut2;
     applyModemControl(port);
 }
 
 int serialPut(uint8_t byte, SerialPort* port) {
-    uint16_t next = nextSlot(port->txHead.load(std::memory_order_relaxed));
-    if (next == port->txTail.load(std::memory_order_acquire)) return -1;
+    if (port->sendQueueFull()) port->backend->flush();
+    uint16_t next = nextSlot(port->txHead);
+    if (next == port->txTail) return -1;
     port->txRing[next] = byte;
-    port->txHead.store(next);  // ordered before the transmit flag test below
-    if (!port->transmitEnabled.load()) port->transmitEnabled.store(true);
-    port->backend->kick();
+    port->txHead = next;
+    port->transmitEnabled = true;
     return 0;
 }
 
 size_t serialPutBytes(const uint8_t* bytes, size_t count, SerialPort* port) {
-    const uint16_t head = port->txHead.load(std::memory_order_relaxed);
-    const uint16_t tail = port->txTail.load(std::memory_order_acquire);
+    if (serialTransmitRoom(port) < static_cast<int>(std::min<size_t>(count, ringSize - 1)))
+        port->backend->flush();
+    const uint16_t head = port->txHead;
+    const uint16_t tail = port->txTail;
     const size_t room = static_cast<size_t>(ringSize - 1 - (head - tail + ringSize) % ringSize);
     const size_t queued = std::min(count, room);
     if (queued == 0) return 0;
@@ -136,25 +138,22 @@ size_t serialPutBytes(const uint8_t* bytes, size_t count, SerialPort* port) {
     const size_t beforeWrap = std::min(queued, static_cast<size_t>(ringSize - 1 - head));
     memcpy(port->txRing + head + 1, bytes, beforeWrap);
     memcpy(port->txRing, bytes + beforeWrap, queued - beforeWrap);
-    port->txHead.store(static_cast<uint16_t>((head + queued) % ringSize));
-    if (!port->transmitEnabled.load()) port->transmitEnabled.store(true);
-    port->backend->kick();
+    port->txHead = static_cast<uint16_t>((head + queued) % ringSize);
+    port->transmitEnabled = true;
     return queued;
 }
 
 int serialGet(SerialPort* port) {
-    uint16_t tail = port->rxTail.load(std::memory_order_relaxed);
-    if (tail == port->rxHead.load(std::memory_order_acquire)) return -1;
+    uint16_t tail = port->rxTail;
+    if (tail == port->rxHead) return -1;
     uint16_t next = nextSlot(tail);
     uint8_t byte = port->rxRing[next];
-    port->rxTail.store(next, std::memory_order_release);
-    // The backend reads from the world only while there is room: tell it there is.
-    port->backend->kick();
+    port->rxTail = next;
     return byte;
 }
 
 int serialTransmitRoom(SerialPort* port) {
-    int used = (port->txHead.load() - port->txTail.load() + ringSize) % ringSize;
+    int used = (port->txHead - port->txTail + ringSize) % ringSize;
     return ringSize - 1 - used;
 }
 
@@ -172,7 +171,6 @@ void serialWriteModemControl(SerialPort* port, uint8_t value) {
 void serialClose(SerialPort* port) {
     if (port == nullptr) return;
     port->modemControl = 0;
-    idleDropService(port->backend->idleService());
     port->backend->stop();  // drops DTR and RTS: a modem that follows DTR hangs up
     delete port;
 }

@@ -58,9 +58,9 @@ extern char currentDir[homeDirSize];  // the caller's position in the file area
 extern char messageLines[messageLineCount][messageLineSize];
 extern int homeDrive;    // 0 = A
 extern int startDrive;   // drive of START:
-extern int localMode;    // the caller is the local operator: nothing goes to the line
-extern int expertMode;   // short prompts
-extern int debugMode;    // modem dialogue shown on the console
+extern bool localMode;   // the caller is the local operator: nothing goes to the line
+extern bool expertMode;  // short prompts
+extern bool debugMode;   // modem dialogue shown on the console
 extern int currentUser;  // index in userTable, -1 before a local logon
 
 // Tests: tables released and every value back to its state before start-up.

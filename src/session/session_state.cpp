@@ -10,9 +10,9 @@ char currentDir[homeDirSize] = {};
 char messageLines[messageLineCount][messageLineSize] = {};
 int homeDrive = 0;
 int startDrive = 0;
-int localMode = 0;
-int expertMode = 0;
-int debugMode = 0;
+bool localMode = false;
+bool expertMode = false;
+bool debugMode = false;
 int currentUser = -1;
 int bootLevel = 11, overwriteLevel = 11, sysopLevel = 11, viewLevel = 0, chdirLevel = 11;
 
@@ -22,7 +22,7 @@ void sessionReset() {
     std::memset(currentDir, 0, sizeof currentDir);
     std::memset(messageLines, 0, sizeof messageLines);
     homeDrive = startDrive = 0;
-    localMode = expertMode = debugMode = 0;
+    localMode = expertMode = debugMode = false;
     currentUser = -1;
     bootLevel = overwriteLevel = sysopLevel = chdirLevel = 11;
     viewLevel = 0;

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChangeDirectory, SilentPromptEndsAfterAMinuteWithoutAChange) {
     logOn(0);
-    expertMode = 1;
+    expertMode = true;
     CommandLine command;
     copyField(command.text, "C");
     int64_t start = elapsedMs();

@@ -28,7 +28,7 @@ class StatusWindow : public ::testing::Test {
         screenReset();
         consoleReset();
         sessionReset();
-        localMode = 1;  // the texts for the caller go to the console only
+        localMode = true;  // the texts for the caller go to the console only
         // Something beneath the window that must come back.
         for (int row = 1; row <= screenRows; ++row)
             putText(row, 1, 7, std::string(80, static_cast<char>('a' + row % 26)).c_str());

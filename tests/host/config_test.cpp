@@ -70,7 +70,7 @@ TEST_F(Config, WorkedExample) {
     EXPECT_STREQ(userTable[0]->mailName, "MaryJone");
     EXPECT_EQ(overwriteLevel, 11);
     EXPECT_EQ(viewLevel, 0);
-    EXPECT_EQ(debugMode, 0);
+    EXPECT_FALSE(debugMode);
 }
 
 struct ErrorCase {
@@ -139,7 +139,7 @@ TEST_F(Config, KeysAndValueQuirks) {
     EXPECT_EQ(viewLevel, 11);
     EXPECT_EQ(sysopLevel, 5);
     EXPECT_EQ(overwriteLevel, 7);
-    EXPECT_EQ(debugMode, 1);
+    EXPECT_TRUE(debugMode);
     // No RINGBACK: line switches it on, no CHDIR: line lets everybody change directory.
     ASSERT_EQ(read(valid), 0);
     EXPECT_EQ(ringbackEnabled, 1);

@@ -7,7 +7,6 @@ class BorrowedLine : public LineBackend {
     explicit BorrowedLine(MemoryLine* line) : target(line) {}
     bool start(LineDevice& device) override { return target->start(device); }
     std::string failure() const override { return target->failure(); }
-    void kick() override { target->kick(); }
     void setSpeed(long bitsPerSecond) override { target->setSpeed(bitsPerSecond); }
     void setModemControl(bool dtr, bool rts) override { target->setModemControl(dtr, rts); }
     void stop() override { target->stop(); }

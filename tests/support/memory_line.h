@@ -1,4 +1,4 @@
-// The in-memory line of the tests: no thread, no sockets. The test plays the far end
+// The in-memory line of the tests: no sockets. The test plays the far end
 // (a modem, then a caller) from the virtual clock's idle hook: it reads what the host
 // sent and puts bytes into the receive ring, one virtual millisecond at a time.
 #pragma once
@@ -13,7 +13,6 @@ class MemoryLine : public LineBackend {
   public:
     bool start(LineDevice& device) override;
     std::string failure() const override { return failOpen ? "refused by the test" : ""; }
-    void kick() override {}
     void setSpeed(long bitsPerSecond) override { speed = bitsPerSecond; }
     void setModemControl(bool dtrOn, bool rtsOn) override;
     void stop() override;

@@ -8,16 +8,18 @@
 #include <cstdlib>
 
 #include "platform/disk/drives.h"
+#include "platform/platform.h"
 
 namespace {
-std::array<DriveEntry, driveCount> drives;
-int current = -1;
+DriveTable& table() {
+    return platform().drives;
+}
 }  // namespace
 
 DriveEntry* mappedDrive(int drive) {
-    if (drive == -1) drive = current;
-    if (drive < 0 || drive >= driveCount || !drives[drive].mapped) return nullptr;
-    return &drives[drive];
+    if (drive == -1) drive = table().current;
+    if (drive < 0 || drive >= driveCount || !table().drives[drive].mapped) return nullptr;
+    return &table().drives[drive];
 }
 
 bool drivesMap(char letter, const std::string& hostDirectory) {
@@ -28,26 +30,26 @@ bool drivesMap(char letter, const std::string& hostDirectory) {
     if (realpath(hostDirectory.c_str(), real) == nullptr) return false;
     struct stat info {};
     if (stat(real, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    DriveEntry& entry = drives[letter - 'A'];
+    DriveEntry& entry = table().drives[letter - 'A'];
     entry.mapped = true;
     entry.root = real;
     entry.current.clear();
-    if (current < 0) current = letter - 'A';  // the first drive mapped is the one we are on
+    if (table().current < 0)
+        table().current = letter - 'A';  // the first drive mapped is the one we are on
     return true;
 }
 
 void drivesReset() {
-    drives = {};
-    current = -1;
+    table() = {};
 }
 
 int currentDrive() {
-    return current;
+    return table().current;
 }
 
 int selectDrive(int drive) {
     if (drive < 0 || mappedDrive(drive) == nullptr) return -1;
-    current = drive;
+    table().current = drive;
     return 0;
 }
 
@@ -59,15 +61,15 @@ static_assert(std::tuple_size_v<decltype(DrivePositions::directories)> == driveC
 
 DrivePositions saveDrivePositions() {
     DrivePositions saved;
-    saved.current = current;
+    saved.current = table().current;
     for (int drive = 0; drive < driveCount; ++drive)
-        saved.directories[drive] = drives[drive].current;
+        saved.directories[drive] = table().drives[drive].current;
     return saved;
 }
 
 void restoreDrivePositions(const DrivePositions& saved) {
     for (int drive = 0; drive < driveCount; ++drive) {
-        if (drives[drive].mapped) drives[drive].current = saved.directories[drive];
+        if (table().drives[drive].mapped) table().drives[drive].current = saved.directories[drive];
     }
-    if (saved.current < 0 || drives[saved.current].mapped) current = saved.current;
+    if (saved.current < 0 || table().drives[saved.current].mapped) table().current = saved.current;
 }

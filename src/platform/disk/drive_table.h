@@ -2,6 +2,7 @@
 // current directory; and which drive is current.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@ struct DriveEntry {
     bool mapped = false;
     std::string root;                  // canonical host directory, no trailing slash
     std::vector<std::string> current;  // names from the root down, in capitals
+};
+
+// The drive map and which drive is current.
+struct DriveTable {
+    std::array<DriveEntry, driveCount> drives{};
+    int current = -1;
 };
 
 // The entry of a mapped drive (-1: the current one), or nullptr.

@@ -11,6 +11,11 @@ using LineBackendFactory = std::function<std::unique_ptr<LineBackend>()>;
 
 constexpr int comPortCount = 4;
 
+// The factory of each COM port, 1..4 (slot 0 unused).
+struct ComPortTable {
+    LineBackendFactory factories[comPortCount + 1];
+};
+
 void comSetFactory(int com, LineBackendFactory factory);
 // A new backend for the port, or nullptr when none is configured.
 std::unique_ptr<LineBackend> comMakeBackend(int com);

@@ -3,6 +3,7 @@
 
 #include "platform/line/serial_device_backend.h"
 #include "platform/line/tcp_modem_backend.h"
+#include "platform/time/idle.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool parseLineAddress(const std::string& text, LineAddress& out, std::string& er
 
 std::unique_ptr<LineBackend> makeLineBackend(const LineAddress& line) {
     if (line.kind == LineKind::device)
-        return std::make_unique<SerialDeviceBackend>(line.devicePath);
-    return std::make_unique<TcpModemBackend>(line.listenAddress, line.port,
+        return std::make_unique<SerialDeviceBackend>(eventLoop(), line.devicePath);
+    return std::make_unique<TcpModemBackend>(eventLoop(), line.listenAddress, line.port,
                                              line.kind == LineKind::telnet);
 }

@@ -1,17 +1,15 @@
 // What stands behind a serial port: the virtual modem, a real device, or the tests' line.
 //
-// The serial driver owns the two rings; a backend moves bytes between them and the world.
-// Backends with a thread of their own (the stand-in for the UART's interrupt handler) use
-// the LineDevice side of the rings from that thread only; the host side never blocks.
+// The serial driver owns the two rings; a backend moves bytes between them and the world
+// from the host's event loop (the stand-in for the UART's interrupt handler), on the
+// host's own thread; the host side never blocks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class IdleService;
-
-// The device side of a port's rings, as a backend's thread sees it.
+// The device side of a port's rings, as a backend sees it.
 class LineDevice {
   public:
     virtual ~LineDevice() = default;
@@ -39,22 +37,21 @@ enum class Carrier { unknown, present, absent };
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
-    // Opens the device or listener and starts serving the rings. False when it cannot be
-    // opened; failure() then says why (the failing call and errno).
+    // Opens the device or listener and starts serving the rings from the event loop. False
+    // when it cannot be opened; failure() then says why (the failing call and errno).
     virtual bool start(LineDevice& device) = 0;
     virtual std::string failure() const = 0;
-    // Host side, thread-safe: new bytes to send, or room made in the receive ring.
-    virtual void kick() = 0;
+    // The host filled the transmit ring: the backend takes what it can on at once, without
+    // waiting, so the host can go on putting.
+    virtual void flush() {}
     // The line speed (on the virtual modem: the speed reported in CONNECT).
     virtual void setSpeed(long bitsPerSecond) = 0;
     // The modem-control outputs; DTR dropped ends a call.
     virtual void setModemControl(bool dtr, bool rts) = 0;
-    // Stops the thread and closes everything; the port is done.
+    // Sends what the host queued last, leaves the event loop and closes everything; the
+    // port is done.
     virtual void stop() = 0;
-    // Thread-safe. A line that cannot report its carrier says unknown, and the host then
-    // notices a caller who left only through its time-outs.
+    // A line that cannot report its carrier says unknown, and the host then notices a
+    // caller who left only through its time-outs.
     virtual Carrier carrier() const { return Carrier::unknown; }
-    // A backend the host may serve from its own waits (see IdleService); nullptr when its
-    // thread does all the work.
-    virtual IdleService* idleService() { return nullptr; }
 };

@@ -1,4 +1,4 @@
-// The serial device backend: a tty opened raw, served by its own thread.
+// The serial device backend: a tty opened raw, served from the event loop.
 #include "platform/line/serial_device_backend.h"
 
 #include <fcntl.h>
@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/time/idle.h"
+#include "platform/system/system_call.h"
+#include "platform/time/clock.h"
 
 namespace {
 
@@ -55,38 +56,27 @@ SerialDeviceBackend::~SerialDeviceBackend() {
     stop();
 }
 
-std::string SerialDeviceBackend::failure() const {
-    std::lock_guard<std::mutex> lock(failureMutex_);
-    return failure_;
-}
-
-void SerialDeviceBackend::setFailure(const std::string& text) {
-    std::lock_guard<std::mutex> lock(failureMutex_);
-    failure_ = text;
-}
-
 void SerialDeviceBackend::setSpeed(long bitsPerSecond) {
-    speed_.store(bitsPerSecond);
-    kick();
+    if (fd_ >= 0 && !lost_) applySpeed(bitsPerSecond);
 }
 
 void SerialDeviceBackend::setModemControl(bool dtr, bool rts) {
-    if (!dtr && dtr_.load()) dtrDrops_.fetch_add(1);
-    dtr_.store(dtr);
-    rts_.store(rts);
-    kick();
+    if (fd_ < 0 || lost_) return;
+    // What the host queued goes out before a DTR drop that it queued after.
+    writeDevice();
+    applyModemControl(dtr, rts);
 }
 
 bool SerialDeviceBackend::start(LineDevice& device) {
     device_ = &device;
     fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-        setFailure(osFailure("open", path_, errno));
+        failure_ = osFailure("open", path_, errno);
         return false;
     }
     termios settings{};
     if (tcgetattr(fd_, &settings) != 0) {
-        setFailure(osFailure("tcgetattr", path_, errno));
+        failure_ = osFailure("tcgetattr", path_, errno);
         close(fd_);
         fd_ = -1;
         return false;
@@ -98,63 +88,54 @@ bool SerialDeviceBackend::start(LineDevice& device) {
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) {
-        setFailure(osFailure("tcsetattr", path_, errno));
+        failure_ = osFailure("tcsetattr", path_, errno);
         close(fd_);
         fd_ = -1;
         return false;
     }
-    if (!applySpeed(speed_.load())) {
+    if (!applySpeed(9600)) {
         close(fd_);
         fd_ = -1;
         return false;
     }
-    applyModemControl(dtr_.load(), rts_.load());
-    dtrDropsSeen_ = dtrDrops_.load();
-    std::string error;
-    if (!wake_.open(error)) {
-        setFailure(error);
-        close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    stopping_.store(false);
+    applyModemControl(true, true);
     lost_ = false;
     carrierChecked_ = false;
-    carrier_.store(Carrier::unknown);
+    carrier_ = Carrier::unknown;
     readCarrier();
-    thread_ = std::thread([this] { run(); });
+    source_ = loop_.addSource(fd_, POLLIN, [this](short revents) { onDevice(revents); });
+    hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
     return true;
 }
 
 void SerialDeviceBackend::stop() {
-    if (thread_.joinable()) {
-        stopping_.store(true);
-        wake_.kick();
-        thread_.join();
+    if (hook_ != 0) {
         writeDevice();  // the host's last bytes, queued just before it closed the port
+        loop_.removeBeforeSleep(hook_);
+        loop_.removeSource(source_);
+        if (timer_ != 0) loop_.cancelTimer(timer_);
+        hook_ = source_ = timer_ = 0;
     }
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    wake_.close();
 }
 
 bool SerialDeviceBackend::applySpeed(long bitsPerSecond) {
-    appliedSpeed_ = bitsPerSecond;
     const speed_t constant = speedConstant(bitsPerSecond);
     if (constant == B0) {
-        setFailure("speed " + std::to_string(bitsPerSecond) + " on " + path_ +
-                   ": not a speed the serial port knows");
+        failure_ = "speed " + std::to_string(bitsPerSecond) + " on " + path_ +
+                   ": not a speed the serial port knows";
         return false;
     }
     termios settings{};
     if (tcgetattr(fd_, &settings) != 0) {
-        setFailure(osFailure("tcgetattr", path_, errno));
+        failure_ = osFailure("tcgetattr", path_, errno);
         return false;
     }
     cfsetispeed(&settings, constant);
     cfsetospeed(&settings, constant);
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) {
-        setFailure(osFailure("tcsetattr", path_, errno));
+        failure_ = osFailure("tcsetattr", path_, errno);
         return false;
     }
     return true;
@@ -164,48 +145,54 @@ void SerialDeviceBackend::applyModemControl(bool dtr, bool rts) {
     const int dtrBit = TIOCM_DTR;
     const int rtsBit = TIOCM_RTS;
     if (ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit) != 0 && !noModemLines(errno)) {
-        setFailure(osFailure(dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", path_, errno));
+        failure_ = osFailure(dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", path_, errno);
+        osNoteFailure(false, dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", path_, errno);
     }
     if (ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit) != 0 && !noModemLines(errno)) {
-        setFailure(osFailure(rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", path_, errno));
+        failure_ = osFailure(rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", path_, errno);
+        osNoteFailure(false, rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", path_, errno);
     }
-    appliedDtr_ = dtr;
-    appliedRts_ = rts;
 }
 
 void SerialDeviceBackend::deviceLost(const char* call, int err) {
-    setFailure(osFailure(call, path_, err));
+    failure_ = osFailure(call, path_, err);
+    osNoteFailure(false, call, path_, err);
+    loop_.removeSource(source_);
+    source_ = 0;
     close(fd_);
     fd_ = -1;
     lost_ = true;
-    if (carrier_.exchange(Carrier::absent) != Carrier::absent) idleWakeUp();
+    if (carrier_ != Carrier::absent) tellHost();
+    carrier_ = Carrier::absent;
 }
 
 // The modem's carrier-detect line (with &C1 it follows the remote carrier). A device
 // without modem lines, such as a pty, cannot tell: unknown, and it is not asked again.
 void SerialDeviceBackend::readCarrier() {
-    if (lost_ || (carrierChecked_ && carrier_.load() == Carrier::unknown)) return;
+    if (lost_ || (carrierChecked_ && carrier_ == Carrier::unknown)) return;
     carrierChecked_ = true;
     int lines = 0;
     Carrier now = Carrier::unknown;
     if (ioctl(fd_, TIOCMGET, &lines) == 0) {
         now = (lines & TIOCM_CD) != 0 ? Carrier::present : Carrier::absent;
     } else if (!noModemLines(errno)) {
-        setFailure(osFailure("ioctl TIOCMGET", path_, errno));
+        failure_ = osFailure("ioctl TIOCMGET", path_, errno);
+        osNoteFailure(false, "ioctl TIOCMGET", path_, errno);
     }
-    const Carrier was = carrier_.exchange(now);
+    const Carrier was = carrier_;
+    carrier_ = now;
     if (was == now) return;
     if (was == Carrier::present) {
         settling_ = true;
-        lastDroppedMs_ = monotonicMs();
+        lastDroppedMs_ = loop_.nowMs();
         pendingStart_ = pendingEnd_ = 0;
         tcflush(fd_, TCOFLUSH);
     }
-    idleWakeUp();
+    tellHost();
 }
 
 void SerialDeviceBackend::dropWhileSettling() {
-    const int64_t nowMs = monotonicMs();
+    const int64_t nowMs = loop_.nowMs();
     if (nowMs - lastDroppedMs_ >= settleQuietMs) {
         settling_ = false;
         return;
@@ -216,7 +203,7 @@ void SerialDeviceBackend::dropWhileSettling() {
         took = true;
     if (!took) return;
     lastDroppedMs_ = nowMs;
-    idleWakeUp();
+    tellHost();
 }
 
 void SerialDeviceBackend::readDevice() {
@@ -236,10 +223,11 @@ void SerialDeviceBackend::readDevice() {
     }
     for (ssize_t i = 0; i < got; ++i)
         device_->receiveByte(buffer[i]);
-    idleWakeUp();
+    tellHost();
 }
 
 void SerialDeviceBackend::writeDevice() {
+    if (device_ == nullptr) return;
     if (settling_) dropWhileSettling();
     bool took = false;
     for (;;) {
@@ -264,47 +252,40 @@ void SerialDeviceBackend::writeDevice() {
         }
         pendingStart_ += static_cast<size_t>(written);
     }
-    if (took && device_->sendQueueEmpty()) idleWakeUp();
+    if (took && device_->sendQueueEmpty()) tellHost();
 }
 
-void SerialDeviceBackend::run() {
-    bool peerHungUp = false;
-    for (;;) {
-        // The stop flag is read after the wake-up is taken (see the virtual modem's loop).
-        wake_.take();
-        if (stopping_.load()) break;
-        if (!lost_ && speed_.load() != appliedSpeed_) applySpeed(speed_.load());
-        // What the host queued goes out before a DTR drop that it queued after.
-        writeDevice();
-        if (!lost_) {
-            const unsigned drops = dtrDrops_.load();
-            if (drops != dtrDropsSeen_) {
-                dtrDropsSeen_ = drops;
-                applyModemControl(false, rts_.load());
-            }
-            if (dtr_.load() != appliedDtr_ || rts_.load() != appliedRts_) {
-                applyModemControl(dtr_.load(), rts_.load());
-            }
-        }
-        readDevice();
-        readCarrier();
+void SerialDeviceBackend::onDevice(short revents) {
+    // A hang-up we cannot read yet would wake poll without end.
+    peerHungUp_ = (revents & (POLLHUP | POLLERR)) && !(watchedEvents_ & POLLIN);
+    writeDevice();
+    readDevice();
+}
 
-        pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {-1, 0, 0}};
-        if (!lost_) {
-            short events = 0;
-            if (device_->receiveRoom() > 0) events |= POLLIN;
-            if (pendingStart_ != pendingEnd_) events |= POLLOUT;
-            // A hang-up we cannot read yet would wake poll without end.
-            if (events != 0 || !peerHungUp) fds[1] = {fd_, events, 0};
-        }
-        const bool watchCarrier = !lost_ && carrier_.load() != Carrier::unknown;
-        const int ready = poll(fds, 2, watchCarrier || settling_ ? carrierPollMs : -1);
-        if (ready < 0 && errno != EINTR) {
-            setFailure(osFailure("poll", path_, errno));
-            return;
-        }
-        if (ready > 0 && fds[1].fd >= 0) {
-            peerHungUp = (fds[1].revents & (POLLHUP | POLLERR)) && !(fds[1].events & POLLIN);
-        }
+// Each turn: what the host queued goes out, what the modem sent comes in, and the carrier
+// line is read; then the device is watched for what the host can take and what is left.
+void SerialDeviceBackend::beforeSleep() {
+    writeDevice();
+    readDevice();
+    readCarrier();
+    watchForSleep();
+}
+
+void SerialDeviceBackend::watchForSleep() {
+    if (lost_) return;
+    short events = 0;
+    if (device_->receiveRoom() > 0) events |= POLLIN;
+    if (pendingStart_ != pendingEnd_) events |= POLLOUT;
+    watchedEvents_ = events;
+    loop_.setEvents(source_, events != 0 || !peerHungUp_ ? events : EventLoop::unwatched);
+    // While a call is up (or the line settles after one), the carrier line is read every
+    // carrierPollMs even when nothing else happens; waiting for a call, the modem's RING
+    // comes as bytes and the line is left alone.
+    const bool watchCarrier = carrier_ == Carrier::present || settling_;
+    if (watchCarrier && timer_ == 0) {
+        timer_ = loop_.addTimer(loop_.nowMs() + carrierPollMs, [this] { timer_ = 0; });
+    } else if (!watchCarrier && timer_ != 0) {
+        loop_.cancelTimer(timer_);
+        timer_ = 0;
     }
 }

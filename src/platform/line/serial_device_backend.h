@@ -1,29 +1,29 @@
 // A real serial port with a real modem behind it: termios raw 8N1 at the host's speed,
-// DTR and RTS on the modem-control lines. One thread with poll(2) moves the bytes.
+// DTR and RTS on the modem-control lines. The device is a source of the host's event loop;
+// the carrier-detect line is read with TIOCMGET on each turn, and on a short timer while a
+// call is up, so that a dropped carrier is seen while the host sleeps.
 #pragma once
 
-#include <atomic>
-#include <mutex>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "platform/line/line_backend.h"
-#include "platform/line/line_wakeup.h"
+#include "platform/time/event_loop.h"
 
 class SerialDeviceBackend : public LineBackend {
   public:
-    explicit SerialDeviceBackend(std::string path) : path_(std::move(path)) {}
+    SerialDeviceBackend(EventLoop& loop, std::string path) : loop_(loop), path_(std::move(path)) {}
     ~SerialDeviceBackend() override;
 
     bool start(LineDevice& device) override;
-    std::string failure() const override;
-    void kick() override { wake_.kick(); }
+    std::string failure() const override { return failure_; }
+    void flush() override { writeDevice(); }
     void setSpeed(long bitsPerSecond) override;
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
-    Carrier carrier() const override { return carrier_.load(); }
+    Carrier carrier() const override { return carrier_; }
 
-    // How often the thread reads the carrier-detect line while the device reports one.
+    // How often the carrier-detect line is read while the carrier is up (or settling).
     static constexpr int carrierPollMs = 100;
     // After the carrier dropped, what the host still sends was meant for the caller who
     // left: it is dropped until the host has been quiet this long, so none of it reaches
@@ -31,8 +31,9 @@ class SerialDeviceBackend : public LineBackend {
     static constexpr int64_t settleQuietMs = 1000;
 
   private:
-    void run();
-    void setFailure(const std::string& text);
+    void beforeSleep();
+    void onDevice(short revents);
+    void watchForSleep();
     bool applySpeed(long bitsPerSecond);
     void applyModemControl(bool dtr, bool rts);
     void readDevice();
@@ -40,26 +41,19 @@ class SerialDeviceBackend : public LineBackend {
     void deviceLost(const char* call, int err);
     void readCarrier();
     void dropWhileSettling();
+    void tellHost() { loop_.news(); }
 
+    EventLoop& loop_;
     std::string path_;
+    std::string failure_;
     LineDevice* device_ = nullptr;
     int fd_ = -1;
-    LineWakeUp wake_;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<long> speed_{9600};
-    std::atomic<bool> dtr_{true};
-    std::atomic<bool> rts_{true};
-    std::atomic<unsigned> dtrDrops_{0};
-    std::atomic<Carrier> carrier_{Carrier::unknown};
-    mutable std::mutex failureMutex_;
-    std::string failure_;
-
-    // The thread's own from here on.
-    long appliedSpeed_ = 0;
-    bool appliedDtr_ = false;
-    bool appliedRts_ = false;
-    unsigned dtrDropsSeen_ = 0;
+    int source_ = 0;
+    int hook_ = 0;
+    int timer_ = 0;
+    Carrier carrier_ = Carrier::unknown;
+    bool peerHungUp_ = false;  // poll said HUP/ERR while we were not reading
+    short watchedEvents_ = 0;
     bool lost_ = false;  // the device failed: its bytes go nowhere, like a UART without a cable
     bool carrierChecked_ = false;
     bool settling_ = false;

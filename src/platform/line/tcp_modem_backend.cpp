@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/time/idle.h"
+#include "platform/system/system_call.h"
+#include "platform/time/clock.h"
 
 namespace {
 
@@ -25,33 +26,23 @@ constexpr int64_t acceptPauseMs = 1000;
 
 }  // namespace
 
-TcpModemBackend::TcpModemBackend(std::string address, int port, bool telnetMode)
-    : address_(std::move(address)), port_(port), filter_(telnetMode) {}
+TcpModemBackend::TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode)
+    : loop_(loop), address_(std::move(address)), port_(port), filter_(telnetMode) {}
 
 TcpModemBackend::~TcpModemBackend() {
     stop();
 }
 
-std::string TcpModemBackend::failure() const {
-    std::lock_guard<std::mutex> lock(failureMutex_);
-    return failure_;
-}
-
-void TcpModemBackend::setFailure(const std::string& text) {
-    std::lock_guard<std::mutex> lock(failureMutex_);
-    failure_ = text;
-}
-
 void TcpModemBackend::setSpeed(long bitsPerSecond) {
-    speed_.store(bitsPerSecond);
-    kick();
+    speed_ = bitsPerSecond;
 }
 
 void TcpModemBackend::setModemControl(bool dtr, bool) {
-    // A drop is counted so that a quick drop and raise is never missed by the thread.
-    if (!dtr && dtr_.load()) dtrDrops_.fetch_add(1);
-    dtr_.store(dtr);
-    kick();
+    // A drop is remembered, so that a quick drop and raise still ends the call.
+    if (!dtr && dtr_) dtrDropped_ = true;
+    dtr_ = dtr;
+    // The host queued its last bytes before the drop: they go before the modem hangs up.
+    if (started_) pass(loop_.nowMs());
 }
 
 bool TcpModemBackend::start(LineDevice& device) {
@@ -64,75 +55,77 @@ bool TcpModemBackend::start(LineDevice& device) {
     addrinfo* found = nullptr;
     const int lookup = getaddrinfo(address_.c_str(), std::to_string(port_).c_str(), &hints, &found);
     if (lookup != 0) {
-        setFailure("getaddrinfo " + address_ + ": " + gai_strerror(lookup));
+        failure_ = "getaddrinfo " + address_ + ": " + gai_strerror(lookup);
         return false;
     }
     listenFd_ = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
-        setFailure(osFailure("socket", where, errno));
+        failure_ = osFailure("socket", where, errno);
         freeaddrinfo(found);
         return false;
     }
     const int on = 1;
     // A restarted host must not wait for the last call's TIME_WAIT to end.
-    if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        setFailure(osFailure("setsockopt SO_REUSEADDR", where, errno));
-    }
+    osNoteFailure(setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0,
+                  "setsockopt SO_REUSEADDR", where, errno);
     const bool bound = bind(listenFd_, found->ai_addr, found->ai_addrlen) == 0;
     const int bindError = errno;
     freeaddrinfo(found);
     if (!bound || listen(listenFd_, SOMAXCONN) != 0) {
-        setFailure(osFailure(bound ? "listen" : "bind", where, bound ? errno : bindError));
+        failure_ = osFailure(bound ? "listen" : "bind", where, bound ? errno : bindError);
         close(listenFd_);
         listenFd_ = -1;
         return false;
     }
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-        boundPort_ =
-            ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    }
-    std::string error;
-    if (!wake_.open(error)) {
-        setFailure(error);
+    if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        failure_ = osFailure("getsockname", where, errno);
         close(listenFd_);
         listenFd_ = -1;
         return false;
     }
+    boundPort_ =
+        ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
     cpu_set_t cores;
     CPU_ZERO(&cores);
     awaitReplyAwake_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-    stopping_.store(false);
-    thread_ = std::thread([this] { run(); });
+    listenSource_ =
+        loop_.addSource(listenFd_, POLLIN, [this](short revents) { onListener(revents); });
+    hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
+    started_ = true;
     return true;
 }
 
 void TcpModemBackend::stop() {
-    if (thread_.joinable()) {
-        stopping_.store(true);
-        wake_.kick();
-        thread_.join();
-        threadAside_.store(false);
+    if (started_) {
         // The host's last bytes and its DTR drop, queued just before it closed the port.
-        std::lock_guard<std::mutex> lock(mutex_);
-        pass(monotonicMs());
+        pass(loop_.nowMs());
+        loop_.removeBeforeSleep(hook_);
+        loop_.removeSource(listenSource_);
+        if (timer_ != 0) loop_.cancelTimer(timer_);
+        hook_ = listenSource_ = timer_ = 0;
+        started_ = false;
     }
     // Whatever is still queued gets one last try; the port is done.
     if (caller_.fd >= 0) {
         writeOut(caller_);
-        close(caller_.fd);
-        caller_ = Connection{};
+        closeConnection(caller_);
     }
     for (Connection& connection : closing_) {
         writeOut(connection);
-        close(connection.fd);
+        closeConnection(connection);
     }
     closing_.clear();
     if (listenFd_ >= 0) close(listenFd_);
     listenFd_ = -1;
-    wake_.close();
+}
+
+void TcpModemBackend::closeConnection(Connection& connection) {
+    if (connection.source != 0) loop_.removeSource(connection.source);
+    if (connection.fd >= 0) close(connection.fd);
+    connection = Connection{};
 }
 
 size_t TcpModemBackend::hostRoom() const {
@@ -141,8 +134,17 @@ size_t TcpModemBackend::hostRoom() const {
     return free > modem_.toHost.size() ? free - modem_.toHost.size() : 0;
 }
 
+// The host is still putting the rest of its frame: what it queued waits in the caller's
+// backlog, up to frameHoldLimit, so that a block leaves in one send before the host sleeps.
+void TcpModemBackend::flush() {
+    if (!started_) return;
+    takeFromHost(loop_.nowMs());
+    passToCaller();
+    if (caller_.fd >= 0 && caller_.pending() >= frameHoldLimit && !writeOut(caller_))
+        callerGone(loop_.nowMs());
+}
+
 void TcpModemBackend::takeFromHost(int64_t nowMs) {
-    tookFullRing_ = device_->sendQueueFull();
     bool took = false;
     for (;;) {
         // Online, the caller's backlog holds the host back and the bytes go in runs; in
@@ -163,12 +165,19 @@ void TcpModemBackend::takeFromHost(int64_t nowMs) {
 }
 
 void TcpModemBackend::applyModemControl(int64_t nowMs) {
-    const unsigned drops = dtrDrops_.load();
-    if (drops != dtrDropsSeen_) {
-        dtrDropsSeen_ = drops;
+    if (dtrDropped_) {
+        dtrDropped_ = false;
         modem_.setDtr(false, nowMs);
     }
-    modem_.setDtr(dtr_.load(), nowMs);
+    modem_.setDtr(dtr_, nowMs);
+}
+
+void TcpModemBackend::onListener(short revents) {
+    if (revents & POLLIN) listenReady_ = true;
+    // The caller may have left in the same moment, reported later in this turn: they are
+    // looked at first, so that a quick redial finds the line free, not busy.
+    callerReady_ = true;
+    pass(loop_.nowMs());
 }
 
 void TcpModemBackend::acceptCallers(int64_t nowMs) {
@@ -177,47 +186,62 @@ void TcpModemBackend::acceptCallers(int64_t nowMs) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                setFailure(osFailure("accept", "", errno));
+                failure_ = osFailure("accept", address_ + ":" + std::to_string(port_), errno);
                 listenPausedUntil_ = nowMs + acceptPauseMs;
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 listenReady_ = false;
             }
             return;  // or a caller who left before being accepted: the next poll tells
         }
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (caller_.fd < 0 && modem_.offerCall(nowMs)) {
-            caller_ = Connection{};
-            caller_.fd = fd;
-            caller_.out = filter_.start();
-            callerReady_ = true;
-        } else {
-            Connection busy;
-            busy.fd = fd;
-            busy.out = busyText;
-            beginClose(busy, nowMs);
-        }
+        answer(fd, nowMs);
+    }
+}
+
+void TcpModemBackend::takeCaller(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    osNoteFailure(flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0, "fcntl O_NONBLOCK",
+                  "a caller handed over", errno);
+    answer(fd, loop_.nowMs());
+    pass(loop_.nowMs());
+}
+
+// A new connection rings the modem, or hears that the line is busy.
+void TcpModemBackend::answer(int fd, int64_t nowMs) {
+    const int on = 1;
+    // Keystrokes go at once; a socket that is not TCP (the tests' socketpair) has no delay.
+    const bool noDelay = setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    osNoteFailure(noDelay || errno == EOPNOTSUPP || errno == ENOPROTOOPT, "setsockopt TCP_NODELAY",
+                  "a caller", errno);
+    Connection connection;
+    connection.fd = fd;
+    if (caller_.fd < 0 && modem_.offerCall(nowMs)) {
+        connection.out = filter_.start();
+        connection.source =
+            loop_.addSource(fd, POLLIN, [this](short revents) { onCaller(revents); });
+        caller_ = std::move(connection);
+        callerReady_ = true;
+    } else {
+        connection.out = busyText;
+        beginClose(connection, nowMs);
     }
 }
 
 void TcpModemBackend::callerGone(int64_t nowMs) {
-    close(caller_.fd);
-    caller_ = Connection{};
+    closeConnection(caller_);
     modem_.callerLeft(nowMs);
-    publishCarrier();
-}
-
-// The host learns of a change at once: a caller who left frees the line without delay.
-void TcpModemBackend::publishCarrier() {
-    if (carrier_.exchange(modem_.carrier()) != modem_.carrier()) tellHost();
+    tellHost();  // a caller who left frees the line without delay
 }
 
 void TcpModemBackend::tellHost() {
-    if (servingHost_) {
-        news_ = true;
-    } else {
-        idleWakeUp();
-    }
+    news_ = true;
+    loop_.news();
+}
+
+void TcpModemBackend::onCaller(short revents) {
+    if (revents & (POLLIN | POLLHUP | POLLERR)) callerReady_ = true;
+    // A hung-up peer whose data we cannot take yet would wake poll without end.
+    if ((revents & (POLLHUP | POLLERR)) && !(callerEvents_ & POLLIN)) caller_.peerHungUp = true;
+    pass(loop_.nowMs());
 }
 
 void TcpModemBackend::readCaller(int64_t nowMs) {
@@ -284,13 +308,24 @@ bool TcpModemBackend::writeOut(Connection& connection) {
 
 void TcpModemBackend::beginClose(Connection& connection, int64_t nowMs) {
     if (closing_.size() >= maxClosing) {
-        close(closing_.front().fd);
+        closeConnection(closing_.front());
         closing_.erase(closing_.begin());
     }
+    if (connection.source != 0) loop_.removeSource(connection.source);
+    const int fd = connection.fd;
+    connection.source =
+        loop_.addSource(fd, POLLOUT, [this, fd](short revents) { onClosing(fd, revents); });
     connection.closeBy = nowMs + closeLingerMs;
     connection.writeShut = false;
     closing_.push_back(std::move(connection));
     connection = Connection{};
+}
+
+void TcpModemBackend::onClosing(int fd, short revents) {
+    for (Connection& connection : closing_) {
+        if (connection.fd == fd) connection.readable = revents != 0;
+    }
+    serviceClosing(loop_.nowMs());
 }
 
 // A closing connection gets its last bytes, then our FIN; its own bytes are read and
@@ -310,7 +345,7 @@ void TcpModemBackend::serviceClosing(int64_t nowMs) {
             done = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
         }
         if (done) {
-            close(connection.fd);
+            closeConnection(connection);
             closing_.erase(closing_.begin() + static_cast<long>(i));
         } else {
             ++i;
@@ -320,7 +355,8 @@ void TcpModemBackend::serviceClosing(int64_t nowMs) {
 
 // One round of moving bytes and time; nothing in it waits.
 void TcpModemBackend::pass(int64_t nowMs) {
-    modem_.setSpeed(speed_.load());
+    const bool hadCarrier = carrier_;
+    modem_.setSpeed(speed_);
     takeFromHost(nowMs);
     applyModemControl(nowMs);
     // A caller who left is seen before the next one is let in: a quick redial is not busy.
@@ -330,83 +366,22 @@ void TcpModemBackend::pass(int64_t nowMs) {
     passToCaller();
     if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);
     // Before the results reach the host: it never reads CONNECT without the carrier.
-    publishCarrier();
+    carrier_ = modem_.carrier();
     passToHost();
-    // A host that filled the ring is putting the rest of its frame: it goes with it.
-    const bool hold = servingHost_ && tookFullRing_ && caller_.pending() < frameHoldLimit;
     const bool sending = caller_.pending() > 0;
-    if (caller_.fd >= 0 && !hold && !writeOut(caller_)) callerGone(nowMs);
+    if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
     if (sending && caller_.fd >= 0 && caller_.pending() == 0) sentAtUs_ = monotonicUs();
     serviceClosing(nowMs);
-    publishCarrier();
+    carrier_ = modem_.carrier();
+    if (carrier_ != hadCarrier) tellHost();
 }
 
-bool TcpModemBackend::hostServing(int64_t nowMs) const {
-    return hostWaiting_ || nowMs - hostServedMs_ < hostServeGraceMs;
-}
-
-int TcpModemBackend::addWaits(std::vector<pollfd>& fds, int64_t nowMs) {
-    const bool listening = nowMs >= listenPausedUntil_;
-    fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
-    short callerEvents = 0;
-    const bool wantRead =
-        caller_.pending() < maxCallerBacklog && (!modem_.online() || hostRoom() > 0);
-    if (wantRead) callerEvents |= POLLIN;
-    if (caller_.pending() > 0) callerEvents |= POLLOUT;
-    // A hung-up peer whose data we cannot take yet would wake poll without end.
-    const bool watchCaller = caller_.fd >= 0 && (callerEvents != 0 || !caller_.peerHungUp);
-    fds.push_back({watchCaller ? caller_.fd : -1, callerEvents, 0});
-    for (const Connection& connection : closing_) {
-        fds.push_back(
-            {connection.fd, static_cast<short>(connection.pending() > 0 ? POLLOUT : POLLIN), 0});
-    }
-    int64_t deadline = modem_.nextDeadline();
-    if (!listening)
-        deadline = deadline < 0 ? listenPausedUntil_ : std::min(deadline, listenPausedUntil_);
-    for (const Connection& connection : closing_) {
-        deadline = deadline < 0 ? connection.closeBy : std::min(deadline, connection.closeBy);
-    }
-    if (deadline < 0) return -1;
-    return static_cast<int>(std::clamp<int64_t>(deadline - nowMs, 0, 60000));
-}
-
-// The other party may have served the line since these descriptors were chosen: a stale
-// readiness costs one system call that finds nothing, and a missed one is seen by the next
-// poll, so each entry is only matched to its descriptor.
-void TcpModemBackend::noteReady(const pollfd* fds, size_t count) {
-    if (count < 2) return;
-    if (fds[0].fd >= 0 && fds[0].fd == listenFd_ && (fds[0].revents & POLLIN)) listenReady_ = true;
-    const pollfd& caller = fds[1];
-    if (caller.fd >= 0 && caller.fd == caller_.fd && caller.revents != 0) {
-        if (caller.revents & (POLLIN | POLLHUP | POLLERR)) callerReady_ = true;
-        if ((caller.revents & (POLLHUP | POLLERR)) && !(caller.events & POLLIN))
-            caller_.peerHungUp = true;
-    }
-    for (Connection& connection : closing_) {
-        for (size_t i = 2; i < count; ++i) {
-            if (fds[i].fd == connection.fd) connection.readable = fds[i].revents != 0;
-        }
-    }
-}
-
-bool TcpModemBackend::serveBeforeWait(std::vector<pollfd>& fds, int& timeoutMs) {
-    if (!thread_.joinable()) return false;
-    // A thread still waiting on the sockets is told to stand aside, so that it never waits
-    // on a descriptor the host closes.
-    if (!threadAside_.load()) wake_.kick();
-    std::lock_guard<std::mutex> lock(mutex_);
-    const int64_t nowMs = monotonicMs();
-    servingHost_ = true;
+void TcpModemBackend::beforeSleep() {
+    const int64_t nowMs = loop_.nowMs();
     news_ = false;
     pass(nowMs);
-    if (!news_ && awaitReplyAwake_ && modem_.online()) awaitReply();
-    servingHost_ = false;
-    hostServedMs_ = nowMs;
-    if (news_) return true;
-    hostWaiting_ = true;
-    const int due = addWaits(fds, nowMs);
-    if (due >= 0 && due < timeoutMs) timeoutMs = due;
-    return false;
+    if (!news_ && awaitReplyAwake_ && modem_.online() && !virtualClockActive()) awaitReply();
+    watchForSleep(nowMs);
 }
 
 // A caller's program answers what it was just sent (an XModem block's ACK, the next block
@@ -417,57 +392,43 @@ void TcpModemBackend::awaitReply() {
     const int64_t until = sentAtUs_ + replyAwakeUs;
     while (!news_ && caller_.fd >= 0 && monotonicUs() < until) {
         callerReady_ = true;
-        readCaller(monotonicMs());
+        readCaller(loop_.nowMs());
         passToHost();
     }
 }
 
-void TcpModemBackend::serveAfterWait(const pollfd* fds, size_t count) {
-    if (!thread_.joinable()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const int64_t nowMs = monotonicMs();
-    hostWaiting_ = false;
-    hostServedMs_ = nowMs;
-    noteReady(fds, count);
-    servingHost_ = true;
-    pass(nowMs);
-    servingHost_ = false;
-}
-
-void TcpModemBackend::run() {
-    std::vector<pollfd> fds;
-    for (;;) {
-        // The stop flag is read after the wake-up is taken: a stop whose kick found the
-        // wake-up still pending is seen here rather than lost in an endless poll.
-        wake_.take();
-        if (stopping_.load()) break;
-        fds.clear();
-        fds.push_back({wake_.fd(), POLLIN, 0});
-        int timeout = hostServeGraceMs;
-        bool aside = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const int64_t nowMs = monotonicMs();
-            aside = hostServing(nowMs);
-            // Set before the rings are looked at: a kick that saw it clear wakes us.
-            threadAside_.store(aside);
-            if (!aside) {
-                pass(nowMs);
-                timeout = addWaits(fds, nowMs);
-            } else if (hostWaiting_) {
-                // The host is in its poll, which ends within its longest sleep.
-                timeout = idleMaxSleepMs + hostServeGraceMs;
-            }
-        }
-        // Standing aside, only a stop or the end of the grace time wakes the thread.
-        const int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR) {
-            setFailure(osFailure("poll", "", errno));
-            threadAside_.store(false);
-            return;
-        }
-        if (ready <= 0 || aside) continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        noteReady(fds.data() + 1, fds.size() - 1);
+// The events each source waits for in the coming sleep, and the timer for the modem's
+// next deadline or a closing connection's end.
+void TcpModemBackend::watchForSleep(int64_t nowMs) {
+    const bool listening = nowMs >= listenPausedUntil_;
+    loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
+    if (caller_.fd >= 0) {
+        short events = 0;
+        const bool wantRead =
+            caller_.pending() < maxCallerBacklog && (!modem_.online() || hostRoom() > 0);
+        if (wantRead) events |= POLLIN;
+        if (caller_.pending() > 0) events |= POLLOUT;
+        // A hung-up peer whose data we cannot take yet would wake poll without end.
+        const bool watch = events != 0 || !caller_.peerHungUp;
+        callerEvents_ = events;
+        loop_.setEvents(caller_.source, watch ? events : EventLoop::unwatched);
     }
+    for (const Connection& connection : closing_) {
+        loop_.setEvents(connection.source,
+                        static_cast<short>(connection.pending() > 0 ? POLLOUT : POLLIN));
+    }
+    int64_t due = modem_.nextDeadline();
+    if (!listening) due = due < 0 ? listenPausedUntil_ : std::min(due, listenPausedUntil_);
+    for (const Connection& connection : closing_)
+        due = due < 0 ? connection.closeBy : std::min(due, connection.closeBy);
+    if (due == timerAtMs_ && (timer_ != 0 || due < 0)) return;
+    if (timer_ != 0) loop_.cancelTimer(timer_);
+    timer_ = 0;
+    timerAtMs_ = due;
+    if (due < 0) return;
+    timer_ = loop_.addTimer(due, [this] {
+        timer_ = 0;
+        timerAtMs_ = -1;
+        pass(loop_.nowMs());
+    });
 }

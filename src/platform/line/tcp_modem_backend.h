@@ -1,47 +1,39 @@
 // The virtual modem on a TCP listener: telnet or raw TCP callers dial in, the host talks
 // to the modem through its rings.
 //
-// Two parties move the bytes, one at a time under one lock: the host itself, from its
-// waits (idle()), and the backend's thread, whenever the host has not waited for a while
-// (it is busy, or runs on the virtual clock). While the host serves, the thread stands
-// aside and is not woken: a block and its ACK then cross no thread at all, which on a busy
-// or single core machine is most of the cost of a transfer.
+// The backend is a set of sources of the host's event loop: the listener, the caller, and
+// callers being sent their last bytes (the busy text, what followed a hang-up). Before each
+// sleep it moves what the host queued to the caller and what the caller sent to the host;
+// a block and its ACK cross no thread and no queue but the rings.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/line/line_backend.h"
-#include "platform/line/line_wakeup.h"
 #include "platform/line/telnet_filter.h"
 #include "platform/line/virtual_modem.h"
-#include "platform/time/idle.h"
+#include "platform/time/event_loop.h"
 
-class TcpModemBackend : public LineBackend, public IdleService {
+class TcpModemBackend : public LineBackend {
   public:
     // port 0 takes any free port (see boundPort()).
-    TcpModemBackend(std::string address, int port, bool telnetMode);
+    TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode);
     ~TcpModemBackend() override;
 
     bool start(LineDevice& device) override;
-    std::string failure() const override;
-    // The thread standing aside is not woken: the host serves the rings at its next wait.
-    void kick() override {
-        if (!threadAside_.load()) wake_.kick();
-    }
+    std::string failure() const override { return failure_; }
+    // The host filled the transmit ring: what it queued moves on to the caller's backlog.
+    void flush() override;
     void setSpeed(long bitsPerSecond) override;
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
-    Carrier carrier() const override {
-        return carrier_.load() ? Carrier::present : Carrier::absent;
-    }
-    IdleService* idleService() override { return this; }
-    bool serveBeforeWait(std::vector<pollfd>& fds, int& timeoutMs) override;
-    void serveAfterWait(const pollfd* fds, size_t count) override;
+    Carrier carrier() const override { return carrier_ ? Carrier::present : Carrier::absent; }
+
+    // A connected caller handed over as if the listener had accepted it (the socket is
+    // the backend's from now on).
+    void takeCaller(int fd);
 
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }
@@ -52,13 +44,8 @@ class TcpModemBackend : public LineBackend, public IdleService {
     static constexpr int64_t closeLingerMs = 5000;
     // Closing connections kept at once; beyond this the oldest is cut off.
     static constexpr size_t maxClosing = 32;
-    // The thread stands aside while the host waits, and this long after the host last
-    // served. It looks again after this long, or after the host's longest sleep when it
-    // stood aside for a host in its wait: what a busy host queued leaves within about
-    // idleMaxSleepMs + 2 * hostServeGraceMs.
-    static constexpr int hostServeGraceMs = 20;
     // Output the host is still putting (it filled the transmit ring) is held back, up to
-    // this much, until the host waits for something: a block leaves in one send.
+    // this much, until the host sleeps: a block leaves in one send.
     static constexpr size_t frameHoldLimit = 4096;
     // How long the host looks, awake, for the caller's answer to what it just sent.
     static constexpr int64_t replyAwakeUs = 100;
@@ -66,6 +53,7 @@ class TcpModemBackend : public LineBackend, public IdleService {
   private:
     struct Connection {
         int fd = -1;
+        int source = 0;  // in the event loop
         std::string out;
         size_t sent = 0;
         bool peerHungUp = false;  // poll said HUP/ERR while we were not reading
@@ -75,55 +63,43 @@ class TcpModemBackend : public LineBackend, public IdleService {
         size_t pending() const { return out.size() - sent; }
     };
 
-    void run();
-    // The thread stands aside while the host serves; the lock is held.
-    bool hostServing(int64_t nowMs) const;
+    // Before each sleep: a pass, the host told of news, then the events and the timer the
+    // sleep waits for.
+    void beforeSleep();
     void pass(int64_t nowMs);
-    // The descriptors to wait on (listener, caller, closing connections); the longest wait
-    // in ms before the modem or a closing connection is due, -1 for none.
-    int addWaits(std::vector<pollfd>& fds, int64_t nowMs);
-    // What a poll over addWaits' descriptors saw.
-    void noteReady(const pollfd* fds, size_t count);
-    // News for the host: told at once from the thread, returned from the host's own pass.
+    void watchForSleep(int64_t nowMs);
+    void onListener(short revents);
+    void onCaller(short revents);
+    void onClosing(int fd, short revents);
     void tellHost();
     void awaitReply();
-    void setFailure(const std::string& text);
-    void publishCarrier();
     void takeFromHost(int64_t nowMs);
     void applyModemControl(int64_t nowMs);
     void acceptCallers(int64_t nowMs);
+    void answer(int fd, int64_t nowMs);
     void readCaller(int64_t nowMs);
     void callerGone(int64_t nowMs);
     void passToCaller();
     void passToHost();
     bool writeOut(Connection& connection);
+    void closeConnection(Connection& connection);
     void beginClose(Connection& connection, int64_t nowMs);
     void serviceClosing(int64_t nowMs);
     size_t hostRoom() const;
 
+    EventLoop& loop_;
     std::string address_;
     int port_;
     int boundPort_ = 0;
-
-    LineDevice* device_ = nullptr;
-    LineWakeUp wake_;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<long> speed_{9600};
-    std::atomic<bool> dtr_{true};
-    std::atomic<unsigned> dtrDrops_{0};
-    std::atomic<bool> carrier_{false};
-    mutable std::mutex failureMutex_;
     std::string failure_;
 
-    // Whoever serves the line (the thread or the host) holds mutex_ for all that follows.
-    std::mutex mutex_;
-    std::atomic<bool> threadAside_{false};
-    bool hostWaiting_ = false;
-    int64_t hostServedMs_ = INT64_MIN / 2;
-    bool servingHost_ = false;  // the pass under way is the host's own
-    bool news_ = false;         // that pass brought the host something
-    bool tookFullRing_ = false;
+    LineDevice* device_ = nullptr;
+    bool started_ = false;
+    long speed_ = 9600;
+    bool dtr_ = true;
+    bool dtrDropped_ = false;  // a drop not yet seen by the modem, even if DTR is up again
+    bool carrier_ = false;
+    bool news_ = false;                 // the pass under way brought the host something
     int64_t sentAtUs_ = INT64_MIN / 2;  // when the caller was last sent all that was queued
     // Only with a second core free to run the caller's program (see awaitReply).
     bool awaitReplyAwake_ = false;
@@ -131,9 +107,13 @@ class TcpModemBackend : public LineBackend, public IdleService {
     // nothing more; a pass then costs no system call that finds nothing.
     bool listenReady_ = true;
     bool callerReady_ = true;
+    short callerEvents_ = 0;  // what the caller's source waits for in this sleep
     int listenFd_ = -1;
+    int listenSource_ = 0;
+    int hook_ = 0;
+    int timer_ = 0;
+    int64_t timerAtMs_ = -1;
     int64_t listenPausedUntil_ = 0;
-    unsigned dtrDropsSeen_ = 0;
     VirtualModem modem_;
     TelnetFilter filter_;
     Connection caller_;

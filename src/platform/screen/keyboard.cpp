@@ -1,4 +1,4 @@
-// The local keyboard: standard input in raw mode, read without blocking when poll says so,
+// The local keyboard: standard input in raw mode, a source of the event loop read when ready,
 // decoded into the old key codes. A standard input that is not a terminal (a service
 // manager's /dev/null) is never read, so its end of file cannot make the host spin.
 #include "platform/screen/keyboard.h"
@@ -9,60 +9,79 @@
 
 #include <cerrno>
 #include <csignal>
-#include <deque>
 
+#include "platform/platform.h"
 #include "platform/screen/keyboard_decode.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/time/clock.h"
+#include "platform/time/deadline.h"
 #include "platform/time/idle.h"
 
 namespace {
-bool raw = false;
-termios savedMode{};
-volatile sig_atomic_t rawTaken = 0;  // read by the signal handlers
-std::deque<unsigned char> keys;
-KeyDecoder decoder;
+KeyboardState& keyboard() {
+    return platform().keyboard;
+}
 
 // Signal-safe: tcsetattr only.
 void restoreKeyboard() {
-    if (!rawTaken) return;
-    rawTaken = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    if (!keyboard().rawTaken) return;
+    keyboard().rawTaken = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyboard().savedMode);
 }
 
 void queueCodes(const std::string& codes) {
     for (char code : codes)
-        keys.push_back(static_cast<unsigned char>(code));
+        keyboard().keys.push_back(static_cast<unsigned char>(code));
 }
 
-// Takes whatever the terminal has ready, without waiting.
-void readTerminal() {
+void unwatch() {
+    if (keyboard().source != 0) eventLoop().removeSource(keyboard().source);
+    if (keyboard().escapeTimer != 0) eventLoop().cancelTimer(keyboard().escapeTimer);
+    keyboard().source = 0;
+    keyboard().escapeTimer = 0;
+}
+
+// A lone ESC is the Escape key once the rest of a sequence has had time to come.
+void expireEscape() {
     std::string codes;
-    int64_t nowMs = clockMillis(now());
-    while (raw) {
-        pollfd in = {STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, 0) <= 0) break;
-        char bytes[256];
-        ssize_t count = (in.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
-        if (count > 0) {
-            keyDecoderFeed(decoder, bytes, static_cast<size_t>(count), nowMs, codes);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        // The terminal hung up: stop watching it, or every idle() would return at once.
-        idleWatchFd(-1);
-        restoreKeyboard();
-        raw = false;
-    }
-    keyDecoderExpire(decoder, nowMs, codes);
+    keyDecoderExpire(keyboard().decoder, clockMillis(now()), codes);
     queueCodes(codes);
+    if (keyboard().escapeTimer != 0) eventLoop().cancelTimer(keyboard().escapeTimer);
+    keyboard().escapeTimer = 0;
+    if (!keyboard().decoder.pending.empty()) {
+        keyboard().escapeTimer = eventLoop().addTimer(eventLoop().nowMs() + keyEscapeWaitMs, [] {
+            keyboard().escapeTimer = 0;
+            expireEscape();
+            eventLoop().news();
+        });
+    }
+}
+
+// Standard input is ready: takes what the terminal has, without waiting.
+void readTerminal(short) {
+    char bytes[256];
+    const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count > 0) {
+        std::string codes;
+        keyDecoderFeed(keyboard().decoder, bytes, static_cast<size_t>(count), clockMillis(now()),
+                       codes);
+        queueCodes(codes);
+        expireEscape();
+        eventLoop().news();
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // The terminal hung up: stop watching it, or every turn would end at once.
+    unwatch();
+    restoreKeyboard();
+    keyboard().raw = false;
 }
 }  // namespace
 
 void keyboardStart() {
-    if (raw || !isatty(STDIN_FILENO)) return;
-    if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
-    termios mode = savedMode;
+    if (keyboard().raw || !isatty(STDIN_FILENO)) return;
+    if (tcgetattr(STDIN_FILENO, &keyboard().savedMode) != 0) return;
+    termios mode = keyboard().savedMode;
     // Keys one at a time, no echo, no signals from Ctrl+C, CR not turned into LF. Output
     // processing stays on so plain reports to standard output still start new lines.
     mode.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
@@ -70,36 +89,38 @@ void keyboardStart() {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     terminalRestoreRegister(restoreKeyboard);
-    rawTaken = 1;
+    keyboard().rawTaken = 1;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) {
-        rawTaken = 0;
+        keyboard().rawTaken = 0;
         return;
     }
-    raw = true;
-    idleWatchFd(STDIN_FILENO);
+    keyboard().raw = true;
+    keyboard().source = eventLoop().addSource(STDIN_FILENO, POLLIN, readTerminal);
 }
 
 void keyboardStop() {
-    if (!raw) return;
-    idleWatchFd(-1);
+    if (!keyboard().raw) return;
+    unwatch();
     restoreKeyboard();
-    raw = false;
+    keyboard().raw = false;
 }
 
 bool keyboardRaw() {
-    return raw;
+    return keyboard().raw;
 }
 
 bool keyWaiting() {
-    readTerminal();
-    return !keys.empty();
+    return !keyboard().keys.empty();
 }
 
 int readKey() {
-    while (!keyWaiting())
+    while (!keyWaiting()) {
+        // A stop request ends every local prompt as Enter would.
+        if (stopRequested()) return '\r';
         idle();
-    int key = keys.front();
-    keys.pop_front();
+    }
+    int key = keyboard().keys.front();
+    keyboard().keys.pop_front();
     return key;
 }
 
@@ -108,6 +129,7 @@ void keyboardInject(const std::string& codes) {
 }
 
 void keyboardReset() {
-    keys.clear();
-    decoder = KeyDecoder{};
+    unwatch();
+    keyboard().keys.clear();
+    keyboard().decoder = KeyDecoder{};
 }

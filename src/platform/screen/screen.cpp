@@ -7,43 +7,38 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/screen/terminal_painter.h"
 
 namespace {
 constexpr uint8_t startAttribute = 0x07;  // light grey on black
 
-Cell cells[screenRows * screenColumns];
-TextInfo state;
-bool cursorShown = true;
-bool bellPending = false;
+VideoState& video() {
+    return platform().video;
+}
+}  // namespace
 
-void resetState() {
+// A blank screen in light grey on black, the window all of it, the cursor at its top left.
+VideoState::VideoState() {
     for (Cell& cell : cells)
         cell = {' ', startAttribute};
-    state = {};
-    state.left = 1;
-    state.top = 1;
-    state.right = screenColumns;
-    state.bottom = screenRows;
-    state.attribute = startAttribute;
-    state.normalAttribute = startAttribute;
-    state.videoMode = 3;
-    state.screenHeight = screenRows;
-    state.screenWidth = screenColumns;
-    state.cursorX = 1;
-    state.cursorY = 1;
-    cursorShown = true;
-    bellPending = false;
+    info.left = 1;
+    info.top = 1;
+    info.right = screenColumns;
+    info.bottom = screenRows;
+    info.attribute = startAttribute;
+    info.normalAttribute = startAttribute;
+    info.videoMode = 3;
+    info.screenHeight = screenRows;
+    info.screenWidth = screenColumns;
+    info.cursorX = 1;
+    info.cursorY = 1;
 }
 
-// Zero-initialised statics would leave an all-NUL black screen; set the start-up state
-// before main runs.
-struct StartUp {
-    StartUp() { resetState(); }
-} startUp;
+namespace {
 
 Cell& cellAt(int row, int column) {
-    return cells[(row - 1) * screenColumns + (column - 1)];
+    return video().cells[(row - 1) * screenColumns + (column - 1)];
 }
 
 bool validRectangle(int left, int top, int right, int bottom) {
@@ -53,19 +48,20 @@ bool validRectangle(int left, int top, int right, int bottom) {
 
 // Moves the window's rows up by one and blanks its bottom row in the text attribute.
 void scrollWindowUp() {
-    int width = state.right - state.left + 1;
-    for (int row = state.top; row < state.bottom; ++row) {
-        std::memmove(&cellAt(row, state.left), &cellAt(row + 1, state.left), width * sizeof(Cell));
+    int width = video().info.right - video().info.left + 1;
+    for (int row = video().info.top; row < video().info.bottom; ++row) {
+        std::memmove(&cellAt(row, video().info.left), &cellAt(row + 1, video().info.left),
+                     width * sizeof(Cell));
     }
-    for (int column = state.left; column <= state.right; ++column) {
-        cellAt(state.bottom, column) = {' ', static_cast<uint8_t>(state.attribute)};
+    for (int column = video().info.left; column <= video().info.right; ++column) {
+        cellAt(video().info.bottom, column) = {' ', static_cast<uint8_t>(video().info.attribute)};
     }
 }
 
 void newLine() {
-    state.cursorX = 1;
-    if (state.top + state.cursorY - 1 < state.bottom) {
-        ++state.cursorY;
+    video().info.cursorX = 1;
+    if (video().info.top + video().info.cursorY - 1 < video().info.bottom) {
+        ++video().info.cursorY;
     } else {
         scrollWindowUp();
     }
@@ -74,10 +70,11 @@ void newLine() {
 // One visible character at the cursor; the cursor wraps to the next line at once when it
 // passes the window's right edge, scrolling when that was the bottom line.
 void putVisible(uint8_t character) {
-    cellAt(state.top + state.cursorY - 1, state.left + state.cursorX - 1) = {
-        character, static_cast<uint8_t>(state.attribute)};
-    if (state.left + state.cursorX - 1 < state.right) {
-        ++state.cursorX;
+    cellAt(video().info.top + video().info.cursorY - 1,
+           video().info.left + video().info.cursorX - 1) = {
+        character, static_cast<uint8_t>(video().info.attribute)};
+    if (video().info.left + video().info.cursorX - 1 < video().info.right) {
+        ++video().info.cursorX;
     } else {
         newLine();
     }
@@ -85,7 +82,7 @@ void putVisible(uint8_t character) {
 }  // namespace
 
 Cell* videoMemory() {
-    return cells;
+    return video().cells;
 }
 
 Cell screenCell(int row, int column) {
@@ -103,48 +100,49 @@ void screenRowText(int row, char* out81) {
 }
 
 void consoleGetTextInfo(TextInfo* info) {
-    *info = state;
+    *info = video().info;
 }
 
 void consoleWindow(int left, int top, int right, int bottom) {
     // A window that does not fit the screen is refused and the old one stays.
     if (!validRectangle(left, top, right, bottom)) return;
-    state.left = left;
-    state.top = top;
-    state.right = right;
-    state.bottom = bottom;
-    state.cursorX = 1;
-    state.cursorY = 1;
+    video().info.left = left;
+    video().info.top = top;
+    video().info.right = right;
+    video().info.bottom = bottom;
+    video().info.cursorX = 1;
+    video().info.cursorY = 1;
 }
 
 void consoleGotoXY(int x, int y) {
     // A position outside the window is ignored, as the old console library did.
-    if (x < 1 || y < 1 || x > state.right - state.left + 1 || y > state.bottom - state.top + 1) {
+    if (x < 1 || y < 1 || x > video().info.right - video().info.left + 1 ||
+        y > video().info.bottom - video().info.top + 1) {
         return;
     }
-    state.cursorX = x;
-    state.cursorY = y;
+    video().info.cursorX = x;
+    video().info.cursorY = y;
 }
 
 int consoleWhereX() {
-    return state.cursorX;
+    return video().info.cursorX;
 }
 int consoleWhereY() {
-    return state.cursorY;
+    return video().info.cursorY;
 }
 
 void consoleTextAttr(int attribute) {
-    state.attribute = attribute & 0xFF;
+    video().info.attribute = attribute & 0xFF;
 }
 
 void consoleClearScreen() {
-    for (int row = state.top; row <= state.bottom; ++row) {
-        for (int column = state.left; column <= state.right; ++column) {
-            cellAt(row, column) = {' ', static_cast<uint8_t>(state.attribute)};
+    for (int row = video().info.top; row <= video().info.bottom; ++row) {
+        for (int column = video().info.left; column <= video().info.right; ++column) {
+            cellAt(row, column) = {' ', static_cast<uint8_t>(video().info.attribute)};
         }
     }
-    state.cursorX = 1;
-    state.cursorY = 1;
+    video().info.cursorX = 1;
+    video().info.cursorY = 1;
 }
 
 void consolePutChar(int character) {
@@ -153,20 +151,20 @@ void consolePutChar(int character) {
             newLine();
             return;
         case '\r':
-            state.cursorX = 1;
+            video().info.cursorX = 1;
             return;
         case '\b':
-            if (state.cursorX > 1) --state.cursorX;
+            if (video().info.cursorX > 1) --video().info.cursorX;
             return;
         case '\a':
-            bellPending = true;
+            video().bellPending = true;
             return;
         case '\t': {
             // Blank up to the next tab stop so old text does not show through the gap.
-            int startY = state.cursorY;
+            int startY = video().info.cursorY;
             do {
                 putVisible(' ');
-            } while ((state.cursorX - 1) % 8 != 0 && state.cursorY == startY);
+            } while ((video().info.cursorX - 1) % 8 != 0 && video().info.cursorY == startY);
             return;
         }
         default:
@@ -200,10 +198,10 @@ void consolePutText(int left, int top, int right, int bottom, const uint8_t* sou
 }
 
 void consoleCursorVisible(bool visible) {
-    cursorShown = visible;
+    video().cursorShown = visible;
 }
 bool consoleCursorShown() {
-    return cursorShown;
+    return video().cursorShown;
 }
 
 void consoleReport(const char* format, ...) {
@@ -221,11 +219,11 @@ void consoleReport(const char* format, ...) {
 }
 
 void screenReset() {
-    resetState();
+    video() = VideoState{};
 }
 
 bool screenTakeBell() {
-    bool rung = bellPending;
-    bellPending = false;
+    bool rung = video().bellPending;
+    video().bellPending = false;
     return rung;
 }

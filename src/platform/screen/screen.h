@@ -33,6 +33,15 @@ struct TextInfo {
     int cursorX, cursorY;  // cursor, relative to the text window
 };
 
+// The video memory and the console library's state; a new one is the screen at start-up.
+struct VideoState {
+    VideoState();
+    Cell cells[screenRows * screenColumns];
+    TextInfo info{};
+    bool cursorShown = true;
+    bool bellPending = false;
+};
+
 void consoleGetTextInfo(TextInfo* info);
 void consoleWindow(int left, int top, int right, int bottom);
 void consoleGotoXY(int x, int y);  // relative to the text window

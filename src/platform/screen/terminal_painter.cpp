@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/terminal_frame.h"
 #include "platform/screen/terminal_restore.h"
@@ -22,14 +23,14 @@ constexpr char enterSequence[] = "\033[?1049h\033[?7l\033[3 q\033[0m\033[2J";
 // Colours, cursor shape, autowrap and cursor back to normal, then the main screen.
 constexpr char leaveSequence[] = "\033[0m\033[0 q\033[?7h\033[?25h\033[?1049l";
 
-int paintFd = -1;
-bool painting = false;
-bool suspended = false;
-bool shownValid = false;
-TerminalFrame shown;
-// Read by the signal handlers: the terminal is in the painter's mode now.
-volatile sig_atomic_t terminalTaken = 0;
-volatile sig_atomic_t resized = 0;
+PainterState& painter() {
+    return platform().painter;
+}
+
+void stopRefreshing() {
+    if (painter().refreshHook != 0) eventLoop().removeBeforeSleep(painter().refreshHook);
+    painter().refreshHook = 0;
+}
 
 // Writes everything, waiting briefly when the terminal is slow; false when it is gone.
 bool writeAll(int fd, const char* data, size_t length) {
@@ -52,13 +53,14 @@ bool writeAll(int fd, const char* data, size_t length) {
 
 // Signal-safe: only write(2) on a constant text.
 void restoreTerminal() {
-    if (!terminalTaken) return;
-    terminalTaken = 0;
-    writeAll(paintFd, leaveSequence, sizeof leaveSequence - 1);
+    if (!painter().terminalTaken) return;
+    painter().terminalTaken = 0;
+    writeAll(painter().paintFd, leaveSequence, sizeof leaveSequence - 1);
 }
 
 void onResize(int) {
-    resized = 1;
+    painter().resized = 1;
+    eventLoop().wakeUp();  // repainted at once, not at the end of the sleep under way
 }
 
 void watchResize() {
@@ -72,11 +74,11 @@ void watchResize() {
 }
 
 void takeTerminal() {
-    terminalTaken = 1;
-    shownValid = false;
-    if (!writeAll(paintFd, enterSequence, sizeof enterSequence - 1)) {
-        terminalTaken = 0;
-        painting = false;
+    painter().terminalTaken = 1;
+    painter().shownValid = false;
+    if (!writeAll(painter().paintFd, enterSequence, sizeof enterSequence - 1)) {
+        painter().terminalTaken = 0;
+        painter().painting = false;
     }
 }
 }  // namespace
@@ -87,25 +89,26 @@ bool screenStartPainter(bool headless) {
 }
 
 bool screenStartPainterOn(int fd) {
-    if (painting) return true;
-    paintFd = fd;
-    painting = true;
-    suspended = false;
+    if (painter().painting) return true;
+    painter().paintFd = fd;
+    painter().painting = true;
+    painter().suspended = false;
     terminalRestoreRegister(restoreTerminal);
     watchResize();
     takeTerminal();
-    if (!painting) return false;
-    idleSetRefresh(screenRefresh);
+    if (!painter().painting) return false;
+    if (painter().refreshHook == 0)
+        painter().refreshHook = eventLoop().addBeforeSleep(screenRefresh);
     screenRefresh();
-    return painting;
+    return painter().painting;
 }
 
 bool screenPainting() {
-    return painting;
+    return painter().painting;
 }
 
 void screenRefresh() {
-    if (!painting || suspended) return;
+    if (!painter().painting || painter().suspended) return;
     TerminalFrame next;
     std::memcpy(next.cells, videoMemory(), sizeof next.cells);
     TextInfo info;
@@ -114,39 +117,39 @@ void screenRefresh() {
     next.cursorColumn = info.left + info.cursorX - 1;
     next.cursorShown = consoleCursorShown();
     // After a resize the terminal may have dropped or moved what it showed.
-    bool full = !shownValid || resized;
-    resized = 0;
+    bool full = !painter().shownValid || painter().resized;
+    painter().resized = 0;
     std::string frame;
-    terminalFrameDiff(shown, next, full, frame);
+    terminalFrameDiff(painter().shown, next, full, frame);
     if (screenTakeBell()) frame += '\a';
-    if (!frame.empty() && !writeAll(paintFd, frame.data(), frame.size())) {
+    if (!frame.empty() && !writeAll(painter().paintFd, frame.data(), frame.size())) {
         // The terminal went away (hang-up): stop painting rather than fail on every tick.
-        terminalTaken = 0;
-        painting = false;
-        idleSetRefresh(nullptr);
+        painter().terminalTaken = 0;
+        painter().painting = false;
+        stopRefreshing();
         return;
     }
-    shown = next;
-    shownValid = true;
+    painter().shown = next;
+    painter().shownValid = true;
 }
 
 void screenSuspend() {
-    if (!painting || suspended) return;
+    if (!painter().painting || painter().suspended) return;
     restoreTerminal();
-    suspended = true;
+    painter().suspended = true;
 }
 
 void screenResume() {
-    if (!painting || !suspended) return;
-    suspended = false;
+    if (!painter().painting || !painter().suspended) return;
+    painter().suspended = false;
     takeTerminal();
     screenRefresh();
 }
 
 void screenStopPainter() {
-    if (!painting) return;
+    if (!painter().painting) return;
     restoreTerminal();
-    painting = false;
-    suspended = false;
-    idleSetRefresh(nullptr);
+    painter().painting = false;
+    painter().suspended = false;
+    stopRefreshing();
 }

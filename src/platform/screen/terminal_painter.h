@@ -3,6 +3,23 @@
 // out: screenStopPainter(), exit, abort, and the signals that end the host.
 #pragma once
 
+#include <csignal>
+
+#include "platform/screen/terminal_frame.h"
+
+// What the painter keeps between refreshes.
+struct PainterState {
+    int paintFd = -1;
+    bool painting = false;
+    bool suspended = false;
+    bool shownValid = false;
+    TerminalFrame shown{};
+    // Read by the signal handlers: the terminal is in the painter's mode now.
+    volatile sig_atomic_t terminalTaken = 0;
+    volatile sig_atomic_t resized = 0;
+    int refreshHook = 0;  // the painter's before-sleep hook in the event loop, 0 when none
+};
+
 // Starts painting on standard output if it is a terminal and headless is false.
 // Returns true when painting.
 bool screenStartPainter(bool headless);

@@ -4,11 +4,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace {
-constexpr int maxActions = 4;
-TerminalRestoreAction actions[maxActions];
-volatile sig_atomic_t actionCount = 0;
-bool handlersInstalled = false;
+TerminalRestoreState& restore() {
+    return platform().terminalRestore;
+}
 
 constexpr int fatalSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 
@@ -25,7 +26,7 @@ void onExit() {
 }
 
 void installHandlers() {
-    handlersInstalled = true;
+    restore().handlersInstalled = true;
     std::atexit(onExit);
     for (int signalNumber : fatalSignals) {
         struct sigaction current {};
@@ -41,17 +42,17 @@ void installHandlers() {
 }  // namespace
 
 void terminalRestoreRegister(TerminalRestoreAction action) {
-    for (int i = 0; i < actionCount; ++i) {
-        if (actions[i] == action) return;
+    for (int i = 0; i < restore().actionCount; ++i) {
+        if (restore().actions[i] == action) return;
     }
-    if (actionCount < maxActions) {
-        actions[actionCount] = action;
-        actionCount = actionCount + 1;
+    if (restore().actionCount < TerminalRestoreState::maxActions) {
+        restore().actions[restore().actionCount] = action;
+        restore().actionCount = restore().actionCount + 1;
     }
-    if (!handlersInstalled) installHandlers();
+    if (!restore().handlersInstalled) installHandlers();
 }
 
 void terminalRestoreRun() {
-    for (int i = 0; i < actionCount; ++i)
-        actions[i]();
+    for (int i = 0; i < restore().actionCount; ++i)
+        restore().actions[i]();
 }

@@ -3,6 +3,8 @@
 #include "platform/shell/child_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal_painter.h"
 #include "platform/shell/shell_exit_word.h"
+#include "platform/system/system_call.h"
+#include "platform/time/idle.h"
 
 extern char** environ;
 
@@ -40,7 +44,7 @@ std::string shellPath() {
 }
 
 // The host's environment with the settings added, each replacing one of the same name.
-// Built before fork: the child of a threaded process may only make async-signal-safe calls.
+// Built before fork, so that the child makes only async-signal-safe calls.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -54,6 +58,28 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
     for (const std::string& setting : settings)
         entries.push_back(setting);
     return entries;
+}
+// Waits for the shell to end through the event loop, so that the line is served meanwhile.
+// Without a pidfd (an old kernel) the wait blocks, as it must end all the same.
+void waitForChild(pid_t child) {
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (pidFd >= 0) {
+        bool ended = false;
+        EventLoop& loop = eventLoop();
+        const int source = loop.addSource(pidFd, POLLIN, [&ended, &loop](short) {
+            ended = true;
+            loop.news();
+        });
+        while (!ended)
+            idle();
+        loop.removeSource(source);
+        close(pidFd);
+    } else {
+        osNoteFailure(false, "pidfd_open", "the shell", errno);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 }  // namespace
 
@@ -118,9 +144,7 @@ int childShellRun(const char* environmentSetting, const char* banner) {
             got = read(report[0], &error, sizeof error);
         } while (got < 0 && errno == EINTR);
         result = got == 0 ? 0 : -1;
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitForChild(child);
     }
     close(report[0]);
 

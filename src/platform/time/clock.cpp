@@ -1,17 +1,19 @@
 // The host's clock: CLOCK_REALTIME, or a virtual clock that only moves when told to.
 #include "platform/time/clock.h"
 
-#include <atomic>
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace {
-std::atomic<bool> virtualActive{false};
-std::atomic<int64_t> virtualMs{0};
+ClockState& virtualClock() {
+    return platform().clock;
+}
 }  // namespace
 
 ClockReading now() {
-    if (virtualActive.load(std::memory_order_relaxed)) {
-        int64_t ms = virtualMs.load(std::memory_order_relaxed);
+    if (virtualClock().virtualActive) {
+        int64_t ms = virtualClock().virtualMs;
         return {ms / 1000, static_cast<int>(ms % 1000)};
     }
     timespec ts{};
@@ -20,18 +22,32 @@ ClockReading now() {
 }
 
 void useVirtualClock(int64_t seconds, int millis) {
-    virtualMs.store(seconds * 1000 + millis);
-    virtualActive.store(true);
+    virtualClock().virtualMs = seconds * 1000 + millis;
+    virtualClock().virtualActive = true;
 }
 
 void useRealClock() {
-    virtualActive.store(false);
+    virtualClock().virtualActive = false;
 }
 
 bool virtualClockActive() {
-    return virtualActive.load(std::memory_order_relaxed);
+    return virtualClock().virtualActive;
 }
 
 void advanceVirtualClock(int64_t ms) {
-    virtualMs.fetch_add(ms);
+    virtualClock().virtualMs += ms;
+}
+
+int64_t monotonicMs() {
+    if (virtualClockActive()) return virtualClock().virtualMs;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t monotonicUs() {
+    if (virtualClockActive()) return virtualClock().virtualMs * 1000;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
 }

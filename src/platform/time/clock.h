@@ -9,6 +9,12 @@ struct ClockReading {
     int millis;
 };
 
+// The virtual clock: in use or not, and where it stands.
+struct ClockState {
+    bool virtualActive = false;
+    int64_t virtualMs = 0;
+};
+
 // Reads the clock once (the virtual clock when it is in use).
 ClockReading now();
 
@@ -22,3 +28,8 @@ void useVirtualClock(int64_t seconds, int millis);
 void useRealClock();
 bool virtualClockActive();
 void advanceVirtualClock(int64_t ms);
+
+// Milliseconds and microseconds on the monotonic clock (the virtual clock in tests), the
+// time of the event loop and of the lines' modems.
+int64_t monotonicMs();
+int64_t monotonicUs();

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include "platform/platform.h"
 #include "platform/time/clock.h"
 #include "platform/time/idle.h"
 
@@ -15,8 +16,10 @@ int32_t deadlineSeconds = 0;
 int16_t deadlineMillis = 0;
 
 namespace {
-volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t& stopFlag() {
+    return platform().stopFlag;
 }
+}  // namespace
 
 int deadlineStart(int32_t intervalMs) {
     ClockReading reading = now();
@@ -54,21 +57,23 @@ int deadlineExpired() {
 int delayMs(int32_t intervalMs) {
     deadlineStart(intervalMs);
     // A stop request cuts a pause short: the host has to be gone within moments.
-    while (!deadlineExpired() && stopFlag == 0)
+    while (!deadlineExpired() && stopFlag() == 0)
         idle();
     return 1;
 }
 
 void requestStop() {
-    stopFlag = 1;
+    stopFlag() = 1;
+    // Ends the sleep under way, or the next one: a signal just before poll is not lost.
+    eventLoop().wakeUp();
 }
 
 bool stopRequested() {
-    return stopFlag != 0;
+    return stopFlag() != 0;
 }
 
 void deadlineReset() {
     deadlineSeconds = 0;
     deadlineMillis = 0;
-    stopFlag = 0;
+    stopFlag() = 0;
 }

@@ -5,6 +5,10 @@
 // forward slash separates too). Names are looked up without regard to case; only names
 // that fit 8.3 are visible, shown in capitals. ".." never climbs above a drive's root and
 // no path resolved here names anything outside the mapped directories.
+//
+// This folder owns the drive map, path parsing and resolution, the 8.3 names and their
+// patterns, find-first/find-next, the files in text and binary mode with the old stdio
+// semantics (dos_file.h), whole appends (dos_append.h), and the transfer file over them.
 #pragma once
 
 #include <array>

@@ -5,6 +5,10 @@
 // the old machine's console library did. A painter shows the cells on the terminal when
 // standard output is one (see terminal_painter.h); without it the cells are only kept.
 // All positions are 1-based: columns 1..80, rows 1..25.
+//
+// This folder owns the local console's hardware: this video memory, the painter, the
+// terminal's restore on every way out, and the keyboard in raw mode with its decoding of
+// terminal sequences into the old machine's key codes.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // What stands behind a serial port: the virtual modem, a real device, or the tests' line.
 //
 // This folder owns the backends (the built-in virtual modem for telnet and raw TCP
-// callers, a real serial device), the choice of backend per COM port, and the pure
-// engines the virtual modem is made of: the AT command parser, the modem's state machine
-// and the telnet filter (bytes and time in, bytes and events out).
+// callers, a real serial device) and the choice of backend per COM port. The virtual
+// modem's engines are pure and live apart (modem/modem.h); its backend here only moves
+// bytes and time.
 //
 // The serial driver owns the two rings; a backend moves bytes between them and the world.
 // Backends with a thread of their own (the stand-in for the UART's interrupt handler) use

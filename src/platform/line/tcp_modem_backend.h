@@ -15,10 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "modem/modem.h"
 #include "platform/line/line_backend.h"
 #include "platform/line/line_wakeup.h"
-#include "platform/line/telnet_filter.h"
-#include "platform/line/virtual_modem.h"
 #include "platform/time/idle.h"
 
 class TcpModemBackend : public LineBackend, public IdleService {

@@ -1,8 +1,8 @@
 // The telnet filter: the opening offer, option answers without loops, IAC escaping both
 // ways, subnegotiations, Enter's CR NUL / CR LF, and clean 8-bit data in binary mode.
-#include "platform/line/telnet_filter.h"
-
 #include <gtest/gtest.h>
+
+#include "modem/modem.h"
 
 namespace {
 

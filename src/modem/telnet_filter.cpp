@@ -1,6 +1,6 @@
 // Telnet option handling for the virtual modem: we echo, suppress go-ahead and speak
 // binary; every other option is refused once, and acknowledgements are never answered.
-#include "platform/line/telnet_filter.h"
+#include "modem/modem.h"
 
 namespace {
 

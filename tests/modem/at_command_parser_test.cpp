@@ -1,7 +1,7 @@
 // The AT command interpreter: command lines in, echo, results and actions out.
-#include "platform/line/at_command_parser.h"
-
 #include <gtest/gtest.h>
+
+#include "modem/modem.h"
 
 namespace {
 

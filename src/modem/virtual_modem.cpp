@@ -1,5 +1,5 @@
 // The virtual modem: answers one caller at a time for the host, the way a Hayes modem does.
-#include "platform/line/virtual_modem.h"
+#include "modem/modem.h"
 
 VirtualModem::VirtualModem() : parser_(settings_) {}
 

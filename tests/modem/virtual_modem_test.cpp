@@ -1,9 +1,9 @@
 // The virtual modem's state machine on passed-in time: ringing, answering, data, the
 // escape and its guard times, the ways a call ends, and the busy line.
-#include "platform/line/virtual_modem.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "modem/modem.h"
 
 namespace {
 

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/line/at_command_parser.h"
-#include "platform/line/virtual_modem.h"
+#include "modem/modem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AtSettings settings;

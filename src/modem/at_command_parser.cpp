@@ -1,8 +1,8 @@
 // The AT command interpreter: collects "AT..." lines and runs their commands in order.
-#include "platform/line/at_command_parser.h"
-
 #include <cctype>
 #include <cstdio>
+
+#include "modem/modem.h"
 
 namespace {
 

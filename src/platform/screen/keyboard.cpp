@@ -11,10 +11,10 @@
 #include <csignal>
 #include <deque>
 
-#include "platform/screen/keyboard_decode.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/time/clock.h"
 #include "platform/time/idle.h"
+#include "terminal/terminal.h"
 
 namespace {
 bool raw = false;

@@ -1,6 +1,6 @@
 // The CP437 glyph table: the IBM PC's graphic characters, including those of the control
 // codes, mapped to their Unicode equivalents.
-#include "platform/screen/cp437.h"
+#include "terminal/terminal.h"
 
 namespace {
 // Codes 0x00..0x1F draw the PC's symbols, not control functions.

@@ -1,10 +1,8 @@
 // The frame diff: walk the cells, move the terminal's cursor only where a run of changed
 // cells does not continue, switch colours only where the attribute changes.
-#include "platform/screen/terminal_frame.h"
-
 #include <cstdio>
 
-#include "platform/screen/cp437.h"
+#include "terminal/terminal.h"
 
 namespace {
 // PC colour numbers (blue = 1, red = 4) to ANSI ones (red = 1, blue = 4).

@@ -1,9 +1,9 @@
 // Terminal key sequences decoded into the old machine's key codes.
-#include "platform/screen/keyboard_decode.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "terminal/terminal.h"
 
 namespace {
 std::string ext(int scanCode) {

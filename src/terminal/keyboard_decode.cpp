@@ -1,6 +1,6 @@
 // The key decoder: xterm and vt sequences (CSI, SS3, the Linux console's F1-F5) and
 // ESC-prefixed Alt keys mapped to the PC keyboard's scan codes.
-#include "platform/screen/keyboard_decode.h"
+#include "terminal/terminal.h"
 
 namespace {
 constexpr size_t longestSequence = 16;

@@ -108,11 +108,3 @@ bool dosPatternMatches(std::string_view pattern, std::string_view name) {
     }
     return true;
 }
-
-void copyBounded(char* field, int size, std::string_view text) {
-    if (field == nullptr || size <= 0) return;
-    size_t room = static_cast<size_t>(size) - 1;
-    size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(field, text.data(), count);
-    field[count] = '\0';
-}

@@ -19,5 +19,3 @@ bool isDosPattern(std::string_view pattern);
 // The old rule: both sides are spread into eight name and three extension places
 // (a * fills the rest of its part with ?), and a ? matches any place, a blank too.
 bool dosPatternMatches(std::string_view pattern, std::string_view name);
-// Copies text into a fixed field of size bytes, cut to fit and always terminated.
-void copyBounded(char* field, int size, std::string_view text);

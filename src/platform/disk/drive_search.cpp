@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/drives.h"

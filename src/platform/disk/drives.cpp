@@ -1,7 +1,7 @@
 // The current directory of each drive, changing it, and what an old path names.
 #include "platform/disk/drives.h"
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
 #include "platform/text/bounded_copy.h"

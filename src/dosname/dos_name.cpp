@@ -1,8 +1,8 @@
 // Names of the old file system: 8.3 checks, capitals and wildcard matching.
-#include "platform/disk/dos_name.h"
-
 #include <array>
 #include <cstring>
+
+#include "dosname/dosname.h"
 
 bool isDosNameChar(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;

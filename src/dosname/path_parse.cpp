@@ -1,9 +1,7 @@
 // Splits a path in the old syntax into drive, root flag and parts.
-#include "platform/disk/path_parse.h"
-
 #include <cstring>
 
-#include "platform/disk/drives.h"
+#include "dosname/dosname.h"
 
 bool parseOldPath(const char* text, OldPath& path) {
     path = OldPath{};

@@ -7,9 +7,9 @@
 // no path resolved here names anything outside the mapped directories.
 //
 // This folder owns the drive map, path resolution, find-first/find-next, the files in
-// text and binary mode with the old stdio semantics (dos_file.h), whole appends
-// (dos_append.h), and the transfer file over them. The rules of 8.3 names and of the path
-// syntax are pure and live apart (dosname/dosname.h).
+// text and binary mode with the old stdio semantics (dos_file.h) and whole appends
+// (dos_append.h). The rules of 8.3 names and of the path syntax are pure and live apart
+// (dosname/dosname.h).
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // The transfer file over the drive layer's files.
-#include "platform/disk/drive_xfer_file.h"
+#include "files/drive_xfer_file.h"
 
 size_t DriveXferFile::read(uint8_t* buffer, size_t count) {
     return dosRead(buffer, 1, count, file_);

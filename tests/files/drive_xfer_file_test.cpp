@@ -1,12 +1,12 @@
 // The transfer file over the drive layer: bytes pass untouched both ways (no text-mode
 // CR, LF or Ctrl-Z handling), through a drive path.
-#include "platform/disk/drive_xfer_file.h"
+#include "files/drive_xfer_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "drive_tree.h"
+#include "platform/drive_tree.h"
 
 namespace {
 

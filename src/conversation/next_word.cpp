@@ -2,7 +2,7 @@
 // separates them. Used by the logon (names and password typed ahead) and message entry.
 #include <cstring>
 
-#include "logon/logon.h"
+#include "conversation/conversation.h"
 #include "platform/text/bounded_copy.h"
 
 namespace {

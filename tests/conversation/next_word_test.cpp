@@ -1,7 +1,7 @@
 // The word splitter of the logon and message entry.
 #include <gtest/gtest.h>
 
-#include "logon/logon.h"
+#include "conversation/conversation.h"
 
 namespace {
 

@@ -55,7 +55,8 @@ class StartupErrors(unittest.TestCase):
         result = subprocess.run([os.path.abspath(BINARY), "--com", "7=tcp:1"],
                                 capture_output=True, timeout=30)
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b"quayside:", result.stderr)
+        self.assertEqual(result.stderr, b"quayside: --com: no COM port 7 (ports are 1 to 4)\n"
+                         b"Try quayside --help.\n")
         result = subprocess.run([os.path.abspath(BINARY), "--help"], capture_output=True,
                                 timeout=30)
         self.assertEqual(result.returncode, 0)

@@ -15,6 +15,7 @@
 #include "platform/line/line_address.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal_painter.h"
+#include "quayside_version.h"
 #include "session/caller_log.h"
 
 namespace {
@@ -102,7 +103,7 @@ int quaysideMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::puts("Quayside 2.30");
+        std::puts("Quayside " QUAYSIDE_VERSION);
         return 0;
     }
     if (!options.logFile.empty() && !callerLogOpen(options.logFile.c_str(), error)) {

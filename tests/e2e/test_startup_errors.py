@@ -61,6 +61,10 @@ class StartupErrors(unittest.TestCase):
                                 timeout=30)
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"telnet 127.0.0.1 2323", result.stdout)
+        result = subprocess.run([os.path.abspath(BINARY), "--version"], capture_output=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"Quayside 2.30\n")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,11 @@ int readCallerLine(int maxLen, char* buffer, Echo echoMode, int32_t timeoutMs);
 void pressEnterToContinue(int32_t timeoutMs);
 int askContinue();  // 0 go on, -1 stop
 void stripLineEnds(int length, char* text);
+// Words of a typed line: ASCII letters and digits; every other character separates them.
+// Copies the word at or after position into dest (at most destSize - 1 characters) and
+// returns the position of the next word, or 0 when none follows. Callers give one
+// character more than the stored field holds, so a longer word never matches.
+int nextWord(char* dest, int destSize, const char* line, int position);
 void zeroFill(size_t count, void* buffer);
 
 // ---- The host's text files ----

@@ -6,11 +6,12 @@
 
 #include "conversation/conversation.h"
 #include "platform/time/clock.h"
+#include "quayside_version.h"
 #include "session/session.h"
 
 namespace {
 constexpr const char* mainMenuLines[] = {
-    "                           Quayside V2.30 - Main Menu\r\n",
+    "                           Quayside V" QUAYSIDE_VERSION " - Main Menu\r\n",
     "                          ~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n",
     "\r\n",
     "      [D]ownload file         [R]ead mail           [I]nfo on Quayside\r\n",
@@ -48,7 +49,7 @@ constexpr const char* helpLines[] = {
 
 constexpr const char* infoLines[] = {
     "\r\n\r\n\r\n\r\n",
-    "                              Quayside    V2.30\r\n\r\n",
+    "                              Quayside    V" QUAYSIDE_VERSION "\r\n\r\n",
     "      Quayside is a single-line dial-in host. Call in with any terminal\r\n",
     "      program, log on with your name and password, and you can send and\r\n",
     "      fetch files with XModem, XModem CRC or 1K-XModem, browse the file\r\n",

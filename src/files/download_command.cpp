@@ -3,9 +3,9 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
+#include "files/drive_xfer_file.h"
 #include "files/files.h"
 #include "platform/disk/dos_file.h"
-#include "platform/disk/drive_xfer_file.h"
 #include "serial/serial.h"
 #include "session/caller_log.h"
 #include "session/session.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "conversation/conversation.h"
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drives.h"
 #include "session/session.h"
 

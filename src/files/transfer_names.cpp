@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dosname/dosname.h"
 #include "files/files.h"
-#include "platform/disk/dos_name.h"
 
 void upperCaseName(char* name) {
     for (char* c = name; *c != '\0'; ++c) {

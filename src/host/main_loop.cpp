@@ -14,6 +14,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/time/clock.h"
+#include "quayside_version.h"
 #include "serial/serial.h"
 #include "session/caller_log.h"
 
@@ -282,7 +283,7 @@ void startUp(bool& portOpened) {
     normalAttr = frameAttr = titleAttr = makeAttr(7, 0);
     clearScreen();
     setCursor(0);
-    putCentred(10, 1, 80, normalAttr, " Quayside - V2.30 ");
+    putCentred(10, 1, 80, normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
     putCentred(15, 1, 80, normalAttr, "Initializing...");
 
     hostFlags.abort = allocateHostTables() != 0;

@@ -16,6 +16,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal_painter.h"
 #include "platform/time/idle.h"
+#include "quayside_version.h"
 #include "session/caller_log.h"
 
 namespace {
@@ -103,7 +104,7 @@ int quaysideMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::puts("Quayside 2.30");
+        std::puts("Quayside " QUAYSIDE_VERSION);
         return 0;
     }
     if (!options.logFile.empty() && !callerLogOpen(options.logFile.c_str(), error)) {

@@ -1,5 +1,7 @@
 // The command line: which line stands behind each COM port, which directory each drive
 // letter maps, and whether the local screen is painted.
+#include <getopt.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -53,6 +55,37 @@ const char programHelp[] =
     "Exit status: 0 after a normal stop, 1 after an abort, 2 for a bad command line.\n";
 
 namespace {
+enum OptionCode : int {
+    optionHelp = 'h',
+    optionHeadless = 256,
+    optionVersion,
+    optionLog,
+    optionCom,
+    optionDrive,
+};
+
+const option longOptions[] = {
+    {"com", required_argument, nullptr, optionCom},
+    {"drive", required_argument, nullptr, optionDrive},
+    {"log", required_argument, nullptr, optionLog},
+    {"headless", no_argument, nullptr, optionHeadless},
+    {"help", no_argument, nullptr, optionHelp},
+    {"version", no_argument, nullptr, optionVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// getopt_long would also take abbreviations, "--name=value" and short options run
+// together; the host takes each option only written out in full, alone in its word.
+bool writtenOut(const char* word, int code) {
+    if (code == optionHelp && std::strcmp(word, "-h") == 0) return true;
+    for (const option* known = longOptions; known->name != nullptr; ++known) {
+        if (known->val == code) {
+            return word[0] == '-' && word[1] == '-' && std::strcmp(word + 2, known->name) == 0;
+        }
+    }
+    return false;
+}
+
 // "N=VALUE" with N one character; false when malformed.
 bool splitAssignment(const char* text, char& key, std::string& value) {
     if (text == nullptr || text[0] == '\0' || text[1] != '=' || text[2] == '\0') return false;
@@ -60,56 +93,83 @@ bool splitAssignment(const char* text, char& key, std::string& value) {
     value = text + 2;
     return true;
 }
+
+// --com N=LINE and --drive L=DIR.
+bool takeAssignment(bool com, const char* value, ProgramOptions& options, std::string& error) {
+    char key = 0;
+    std::string rest;
+    if (!splitAssignment(value, key, rest)) {
+        error = com ? "--com needs N=LINE" : "--drive needs L=DIR";
+        return false;
+    }
+    if (com) {
+        LineAddress line;
+        std::string addressError;
+        if (key < '1' || key > '4') {
+            error = std::string("--com: no COM port ") + key + " (ports are 1 to 4)";
+            return false;
+        }
+        if (!parseLineAddress(rest, line, addressError)) {
+            error = "--com " + std::string(value) + ": " + addressError;
+            return false;
+        }
+        options.comLines[key - '0'] = rest;
+    } else {
+        if (!std::isalpha(static_cast<unsigned char>(key))) {
+            error = std::string("--drive: ") + key + " is not a drive letter";
+            return false;
+        }
+        options.drives.emplace_back(
+            static_cast<char>(std::toupper(static_cast<unsigned char>(key))), rest);
+    }
+    return true;
+}
 }  // namespace
 
 bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--headless") == 0) {
-            options.headless = true;
-        } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-            options.help = true;
-        } else if (std::strcmp(argument, "--version") == 0) {
-            options.version = true;
-        } else if (std::strcmp(argument, "--log") == 0) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                error = "--log needs FILE";
-                return false;
-            }
-            options.logFile = argv[++i];
-        } else if (std::strcmp(argument, "--com") == 0 || std::strcmp(argument, "--drive") == 0) {
-            bool com = argument[2] == 'c';
-            const char* value = i + 1 < argc ? argv[++i] : nullptr;
-            char key = 0;
-            std::string rest;
-            if (!splitAssignment(value, key, rest)) {
-                error = std::string(argument) + " needs " + (com ? "N=LINE" : "L=DIR");
-                return false;
-            }
-            if (com) {
-                LineAddress line;
-                std::string addressError;
-                if (key < '1' || key > '4') {
-                    error = std::string("--com: no COM port ") + key + " (ports are 1 to 4)";
-                    return false;
-                }
-                if (!parseLineAddress(rest, line, addressError)) {
-                    error = "--com " + std::string(value) + ": " + addressError;
-                    return false;
-                }
-                options.comLines[key - '0'] = rest;
-            } else {
-                if (!std::isalpha(static_cast<unsigned char>(key))) {
-                    error = std::string("--drive: ") + key + " is not a drive letter";
-                    return false;
-                }
-                options.drives.emplace_back(
-                    static_cast<char>(std::toupper(static_cast<unsigned char>(key))), rest);
-            }
-        } else {
-            error = std::string("unknown option ") + argument;
+    optind = 0;  // a fresh scan, also after an earlier one (tests parse many lines)
+    opterr = 0;  // the refusals are ours
+    for (;;) {
+        // The word getopt_long is at; every refusal names it.
+        const int at = optind == 0 ? 1 : optind;
+        // '+': stop at the first word that is no option; ':': tell a missing value apart.
+        const int code = getopt_long(argc, argv, "+:h", longOptions, nullptr);
+        if (code == -1) {
+            if (at >= argc) return true;
+            error = std::string("unknown option ") + argv[at];  // a plain word, or "--"
             return false;
         }
+        const int named = code == ':' ? optopt : code;
+        if (code == '?' || !writtenOut(argv[at], named)) {
+            error = std::string("unknown option ") + argv[at];
+            return false;
+        }
+        switch (named) {
+            case optionHeadless:
+                options.headless = true;
+                break;
+            case optionHelp:
+                options.help = true;
+                break;
+            case optionVersion:
+                options.version = true;
+                break;
+            case optionLog:
+                if (code == ':' || optarg[0] == '\0') {
+                    error = "--log needs FILE";
+                    return false;
+                }
+                options.logFile = optarg;
+                break;
+            case optionCom:
+            case optionDrive:
+                if (!takeAssignment(named == optionCom, code == ':' ? nullptr : optarg, options,
+                                    error)) {
+                    return false;
+                }
+                break;
+            default:
+                break;
+        }
     }
-    return true;
 }

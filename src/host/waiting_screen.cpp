@@ -5,10 +5,11 @@
 #include "console/console.h"
 #include "host/host.h"
 #include "platform/time/clock.h"
+#include "quayside_version.h"
 #include "serial/serial.h"
 
 void waitingScreen() {
-    putCentred(10, 1, 80, normalAttr, " Quayside - V2.30 ");
+    putCentred(10, 1, 80, normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
     putCentred(13, 1, 80, normalAttr, "Waiting for Ring");
     putCentred(16, 1, 80, normalAttr, "Press <RETURN> once for local logon");
     putCentred(17, 1, 80, normalAttr, "Press <RETURN> twice to exit Quayside");

@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
-#include "logon/logon.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
 #include "platform/text/bounded_copy.h"

@@ -55,11 +55,16 @@ class StartupErrors(unittest.TestCase):
         result = subprocess.run([os.path.abspath(BINARY), "--com", "7=tcp:1"],
                                 capture_output=True, timeout=30)
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b"quayside:", result.stderr)
+        self.assertEqual(result.stderr, b"quayside: --com: no COM port 7 (ports are 1 to 4)\n"
+                         b"Try quayside --help.\n")
         result = subprocess.run([os.path.abspath(BINARY), "--help"], capture_output=True,
                                 timeout=30)
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"telnet 127.0.0.1 2323", result.stdout)
+        result = subprocess.run([os.path.abspath(BINARY), "--version"], capture_output=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"Quayside 2.30\n")
 
 
 if __name__ == "__main__":

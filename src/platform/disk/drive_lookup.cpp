@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 
 std::string joinHostPath(const std::string& directory, const std::string& name) {
     if (!directory.empty() && directory.back() == '/') return directory + name;

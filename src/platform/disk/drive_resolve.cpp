@@ -1,7 +1,7 @@
 // Resolves old paths against the drive map, inside the drive only.
 #include "platform/disk/drive_resolve.h"
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/drives.h"
 

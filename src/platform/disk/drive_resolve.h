@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dosname/dosname.h"
 #include "platform/disk/drive_lookup.h"
-#include "platform/disk/path_parse.h"
 
 struct ResolvedPath {
     int drive = -1;

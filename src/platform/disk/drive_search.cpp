@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/drives.h"
+#include "platform/text/bounded_copy.h"
 
 struct FindState {
     std::vector<HostEntry> matches;
@@ -18,7 +19,7 @@ struct FindState {
 namespace {
 
 void fillResult(const HostEntry& entry, FindResult* result) {
-    copyBounded(result->name, sizeof result->name, entry.name);
+    copyField(result->name, entry.name.c_str());
     result->attribute = entry.kind == EntryKind::directory ? attributeDirectory : 0x20;
     result->size = entry.size;
     result->time = entry.time;  // the host shows it with the local time functions

@@ -1,9 +1,10 @@
 // The current directory of each drive, changing it, and what an old path names.
 #include "platform/disk/drives.h"
 
-#include "platform/disk/dos_name.h"
+#include "dosname/dosname.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
+#include "platform/text/bounded_copy.h"
 
 bool getCurrentDirectory(int drive, char* buffer, int size) {
     if (buffer == nullptr || size <= 0) return false;
@@ -13,7 +14,7 @@ bool getCurrentDirectory(int drive, char* buffer, int size) {
     if (entry == nullptr) return false;
     std::string text = oldForm(drive, entry->current);
     if (text.size() + 1 > static_cast<size_t>(size)) return false;
-    copyBounded(buffer, size, text);
+    copyBounded(buffer, static_cast<size_t>(size), text.c_str());
     return true;
 }
 

@@ -5,17 +5,18 @@
 // forward slash separates too). Names are looked up without regard to case; only names
 // that fit 8.3 are visible, shown in capitals. ".." never climbs above a drive's root and
 // no path resolved here names anything outside the mapped directories.
+//
+// This folder owns the drive map, path resolution, find-first/find-next, the files in
+// text and binary mode with the old stdio semantics (dos_file.h) and whole appends
+// (dos_append.h). The rules of 8.3 names and of the path syntax are pure and live apart
+// (dosname/dosname.h).
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-// The longest paths the old system allowed, in the old form with drive, colon and root:
-// any path (a typed one, or one resolved against a current directory) and a directory
-// that is made current (so that it always fits a 64-byte field with its terminator).
-constexpr int maxPathLength = 79;
-constexpr int maxDirectoryLength = 63;
+#include "dosname/dosname.h"
 
 // Drive numbers: 0 = A, 1 = B, 2 = C ...
 bool drivesMap(char letter, const std::string& hostDirectory);  // false: not a directory

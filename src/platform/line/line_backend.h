@@ -1,5 +1,10 @@
 // What stands behind a serial port: the virtual modem, a real device, or the tests' line.
 //
+// This folder owns the backends (the built-in virtual modem for telnet and raw TCP
+// callers, a real serial device) and the choice of backend per COM port. The virtual
+// modem's engines are pure and live apart (modem/modem.h); its backend here only moves
+// bytes and time.
+//
 // The serial driver owns the two rings; a backend moves bytes between them and the world
 // from the host's event loop (the stand-in for the UART's interrupt handler), on the
 // host's own thread; the host side never blocks.

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "modem/modem.h"
 #include "platform/line/line_backend.h"
-#include "platform/line/telnet_filter.h"
-#include "platform/line/virtual_modem.h"
 #include "platform/time/event_loop.h"
 
 class TcpModemBackend : public LineBackend {

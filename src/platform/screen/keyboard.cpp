@@ -11,11 +11,11 @@
 #include <csignal>
 
 #include "platform/platform.h"
-#include "platform/screen/keyboard_decode.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/time/clock.h"
 #include "platform/time/deadline.h"
 #include "platform/time/idle.h"
+#include "terminal/terminal.h"
 
 namespace {
 KeyboardState& keyboard() {

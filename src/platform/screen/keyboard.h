@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/screen/keyboard_decode.h"
+#include "terminal/terminal.h"
 
 // The keys typed and not yet read, and the terminal's mode to put back.
 struct KeyboardState {

@@ -5,17 +5,15 @@
 // the old machine's console library did. A painter shows the cells on the terminal when
 // standard output is one (see terminal_painter.h); without it the cells are only kept.
 // All positions are 1-based: columns 1..80, rows 1..25.
+//
+// This folder owns the local console's hardware: this video memory, the painter, the
+// terminal's restore on every way out, and the keyboard in raw mode. The cells, the frame
+// diff and the key decoding are pure and live apart (terminal/terminal.h).
 #pragma once
 
 #include <cstdint>
 
-constexpr int screenRows = 25;
-constexpr int screenColumns = 80;
-
-struct Cell {
-    uint8_t character;  // code page 437
-    uint8_t attribute;  // foreground bits 0-3, background bits 4-7
-};
+#include "terminal/terminal.h"
 
 // Video memory, row after row: the cell of (row, column) is [(row-1)*80 + column-1].
 Cell* videoMemory();

@@ -12,9 +12,9 @@
 
 #include "platform/platform.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/terminal_frame.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/time/idle.h"
+#include "terminal/terminal.h"
 
 namespace {
 // Alternate screen, autowrap off (a cell in the bottom-right corner must not scroll),

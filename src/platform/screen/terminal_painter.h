@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "platform/screen/terminal_frame.h"
+#include "terminal/terminal.h"
 
 // What the painter keeps between refreshes.
 struct PainterState {

@@ -1,4 +1,8 @@
 // Runs the operator's shell as a child with the terminal handed over to it.
+//
+// This folder owns the operator's command shell: $SHELL (or /bin/sh) run as a child with
+// the terminal handed over and taken back, and the start-up that makes EXIT end it in any
+// shell (shell_exit_word.h).
 #pragma once
 
 // Runs $SHELL (or /bin/sh) with environmentSetting ("NAME=VALUE", or null for none) in its

@@ -1,5 +1,9 @@
 // The one wait used by every polling loop of the host.
 //
+// This folder owns time and waiting: the clock (real, or virtual in tests, see clock.h),
+// this idle wait, the single deadline the timed waits arm and poll, and the stop request
+// that ends them (deadline.h).
+//
 // The host polls (its rings, its keyboard, its deadline). Each loop that found nothing
 // calls idle(), which is one turn of the run's event loop: with the real clock it sleeps
 // until a source is ready (line, keyboard, the shell's child), a timer falls due, a stop

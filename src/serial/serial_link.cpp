@@ -34,7 +34,9 @@ int SerialLink::putBytes(const uint8_t* bytes, size_t count) {
         bytes += queued;
         count -= queued;
         if (count == 0) return 0;
-        if (!waitForRoom()) return 1;
+        // A put into a full ring has the line take what it can first: the rest of the frame
+        // goes in at once, and only a line that took nothing is waited for.
+        if (queued == 0 && !waitForRoom()) return 1;
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {
 // The operator writes at the console: nothing goes to the line, and what arrives there
 // (a caller's RING) is not the operator's typing.
 TEST_F(MailLine, LocalModeNeitherSendsToNorReadsTheLine) {
-    localMode = 1;
+    localMode = true;
     line->feed("\r\nRING\r\n");
     keyboardInject("Hi\r\r");
     EXPECT_EQ(messageInput(messageWidth, 60000), 0);

@@ -121,9 +121,13 @@ void EventLoop::turn(int sleepMs) {
         pollSources_.push_back(source.id);
     }
     const int timeout = sleepBound(sleepMs);
-    // The virtual clock's turns with nothing to watch skip poll: tests run hours of virtual
-    // time a millisecond a turn.
-    const bool skipPoll = timeout == 0 && pollFds_.size() == 1 && virtualClockActive();
+    // A hook brought news: the host looks at it now, and what else is ready waits for a
+    // later turn (one in newsStreakLimit looks anyway, so a busy line starves no other
+    // source). The virtual clock's turns with nothing to watch skip poll too: tests run
+    // hours of virtual time a millisecond a turn.
+    newsStreak_ = news_ ? newsStreak_ + 1 : 0;
+    const bool skipPoll = (news_ && newsStreak_ % newsStreakLimit != 0) ||
+                          (timeout == 0 && pollFds_.size() == 1 && virtualClockActive());
     if (!skipPoll) {
         const int ready = poll(pollFds_.data(), pollFds_.size(), timeout);
         if (ready > 0) {

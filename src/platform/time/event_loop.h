@@ -89,6 +89,8 @@ class EventLoop {
     int wakeFd_ = -1;
     int nextId_ = 1;
     bool news_ = false;
+    int newsStreak_ = 0;  // turns in a row that a hook brought news
+    static constexpr int newsStreakLimit = 16;
     std::vector<Source> sources_;
     std::vector<Timer> timers_;
     std::vector<Hook> hooks_;

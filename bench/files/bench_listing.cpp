@@ -88,7 +88,7 @@ Figures measure(int files, int rounds) {
     drivesReset();
     drivesMap('C', area);
     selectDrive(2);
-    copyField(currentDir, "C:\\");
+    copyField(session.currentDir, "C:\\");
     Figures best{1e9, 1e9, 1e9};
     for (int round = 0; round < rounds; ++round) {
         int count = 0;
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     if (rounds < 1) rounds = 1;
     videoInit();
-    localMode = true;
-    expertMode = true;
+    session.localMode = true;
+    session.expertMode = true;
     Figures small = measure(1000, rounds);
     Figures large = measure(10000, rounds);
     std::printf("%-30s %12s %12s %8s\n", "CPU time, best of rounds", "1,000", "10,000", "ratio");

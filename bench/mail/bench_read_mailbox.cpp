@@ -112,20 +112,20 @@ int main(int argc, char** argv) {
     useVirtualClock(1614600000, 0);
     drivesMap('C', directory);
     selectDrive(2);
-    copyField(homeDir, "C:\\");
+    copyField(session.homeDir, "C:\\");
     allocateTables();
-    copyField(userTable[0]->firstName, "Bench");
-    copyField(userTable[0]->lastName, "Reader");
-    makeMailName(userTable[0]);
-    userCount = 1;
-    currentUser = 0;
-    expertMode = false;  // the pause after the read marks its end
+    copyField(session.userTable[0]->firstName, "Bench");
+    copyField(session.userTable[0]->lastName, "Reader");
+    makeMailName(session.userTable[0]);
+    session.userCount = 1;
+    session.currentUser = 0;
+    session.expertMode = false;  // the pause after the read marks its end
 
     MemoryLine line;
     comSetFactory(1, [&line] { return line.borrow(); });
-    modemPort = serialOpen(0x3F8, 0x0C);
-    if (modemPort == nullptr) return 1;
-    serialSetLine(modemPort, 2400, 'N', 8, 1);
+    serial.modemPort = serialOpen(0x3F8, 0x0C);
+    if (serial.modemPort == nullptr) return 1;
+    serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
 
     std::printf("%9s %10s %14s %12s %10s\n", "messages", "bytes", "first Continue", "whole read",
                 "ns/byte");
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         std::printf("%9d %10zu %11.2f ms %9.1f ms %10.1f\n", messages, r.bytes, r.firstQuestionMs,
                     r.wholeMs, r.wholeMs * 1e6 / static_cast<double>(r.bytes));
     }
-    serialClose(modemPort);
+    serialClose(serial.modemPort);
     nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

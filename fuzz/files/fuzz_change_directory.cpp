@@ -79,23 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drivesReset();
     drivesMap('C', base + "/c");
     drivesMap('D', base + "/d");
-    localMode = 1;  // the refusals go to the console only
-    expertMode = 1;
+    session.localMode = 1;  // the refusals go to the console only
+    session.expertMode = 1;
     allocateTables();
     if (size == 0) return 0;
     const int level = data[0] % 11;
-    userTable[0]->level = static_cast<int16_t>(level);
-    userCount = 1;
-    currentUser = 0;
+    session.userTable[0]->level = static_cast<int16_t>(level);
+    session.userCount = 1;
+    session.currentUser = 0;
     for (const Rule& rule : rules) {
-        ++accessCount;
-        copyField(accessTable[accessCount]->path, rule.path);
-        accessTable[accessCount]->level = rule.level;
+        ++session.accessCount;
+        copyField(session.accessTable[session.accessCount]->path, rule.path);
+        session.accessTable[session.accessCount]->level = rule.level;
     }
-    copyField(homeDir, "C:\\");
+    copyField(session.homeDir, "C:\\");
     selectDrive(2);
     setCurrentDirectory("C:\\FILES");
-    copyField(currentDir, "C:\\FILES");
+    copyField(session.currentDir, "C:\\FILES");
 
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t at = 0;
@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         char real[64] = {};
         check(getCurrentDirectory(-1, real, sizeof real), "no current directory", line);
-        check(std::strcmp(real, currentDir) == 0, "currentDir is not where the caller is",
-              line + " -> " + real + " / " + currentDir);
+        check(std::strcmp(real, session.currentDir) == 0, "currentDir is not where the caller is",
+              line + " -> " + real + " / " + session.currentDir);
         check(!refused(real, level), "standing in a refused directory", line + " -> " + real);
         int driveRule = ruleLevel(real, true);
         check(driveRule < 0 || level >= driveRule, "standing on a refused drive", real);

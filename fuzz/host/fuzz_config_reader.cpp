@@ -32,17 +32,17 @@ void check(bool condition) {
 }
 
 void checkTables() {
-    check(userCount >= 0 && userCount <= userTableSize);
-    check(accessCount >= -1 && accessCount < accessTableSize);
-    for (int i = 0; i < userCount; ++i) {
-        check(userTable[i]->level >= 0 && userTable[i]->level <= 10);
-        check(std::strlen(userTable[i]->mailName) <= 8);
+    check(session.userCount >= 0 && session.userCount <= userTableSize);
+    check(session.accessCount >= -1 && session.accessCount < accessTableSize);
+    for (int i = 0; i < session.userCount; ++i) {
+        check(session.userTable[i]->level >= 0 && session.userTable[i]->level <= 10);
+        check(std::strlen(session.userTable[i]->mailName) <= 8);
     }
-    for (int i = 0; i <= accessCount; ++i) {
-        check(accessTable[i]->level >= 0 && accessTable[i]->level <= 10);
+    for (int i = 0; i <= session.accessCount; ++i) {
+        check(session.accessTable[i]->level >= 0 && session.accessTable[i]->level <= 10);
     }
-    check(std::strlen(initString) < sizeof initString);
-    check(std::strlen(startDir) < sizeof startDir);
+    check(std::strlen(hostState.initString) < sizeof hostState.initString);
+    check(std::strlen(session.startDir) < sizeof session.startDir);
 }
 }  // namespace
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drivesReset();
     drivesMap('C', directory);
     selectDrive(2);
-    copyField(homeDir, "C:\\");
+    copyField(session.homeDir, "C:\\");
     allocateTables();
     readConfiguration(1);
     checkTables();

@@ -26,14 +26,23 @@ struct WindowFrame {
 
 constexpr int maxWindows = 10;
 
-// Run-wide state of the console.
-extern int videoMode;       // 3: colour text
-extern Cell* videoSegment;  // the video memory direct writes go to
-extern WindowFrame windowStack[maxWindows];
-extern int windowDepth;  // index of the innermost open window, -1 when none
-// The host's window colours (light grey on black), set at start-up; the features' windows
-// use them too.
-extern int normalAttr, frameAttr, titleAttr;
+// What runs the operator's shell: given the prompt setting ("PROMPT=..."), it returns when
+// the shell has ended.
+using ShellRunner = int (*)(const char* promptSetting);
+
+// Run-wide state of the console, as one record: a new one is the state before start-up.
+struct ConsoleState {
+    int videoMode = 3;                   // 3: colour text
+    Cell* videoSegment = videoMemory();  // the video memory direct writes go to
+    int writePosition = 0;               // index of the next cell written there
+    WindowFrame windowStack[maxWindows] = {};
+    int windowDepth = -1;  // index of the innermost open window, -1 when none
+    // The host's window colours (light grey on black), set at start-up; the features'
+    // windows use them too.
+    int normalAttr = 7, frameAttr = 7, titleAttr = 7;
+    ShellRunner shellRunner = nullptr;  // the tests' stand-in for the shell; null: the real one
+};
+extern ConsoleState console;
 
 // Direct video: screen positions, never moving the cursor, ignoring the text window.
 void videoInit();
@@ -59,9 +68,7 @@ void localReadLine(int maxLen, char* buffer);
 void localReadField(int maxLen, char* buffer);
 void dosShell();
 
-// What runs the operator's shell: given the prompt setting ("PROMPT=..."), it returns when
-// the shell has ended. Tests replace it; null puts back the real child shell.
-using ShellRunner = int (*)(const char* promptSetting);
+// Tests replace what runs the operator's shell; null puts back the real child shell.
 void setShellRunner(ShellRunner runner);
 
 // Tests: close every window, clear the screen and the keyboard, back to the start-up state.

@@ -16,12 +16,10 @@ constexpr int savedPromptLength = 20;
 int runChildShell(const char* promptSetting) {
     return childShellRun(promptSetting, shellBanner);
 }
-
-ShellRunner shellRunner = runChildShell;
 }  // namespace
 
 void setShellRunner(ShellRunner runner) {
-    shellRunner = runner != nullptr ? runner : runChildShell;
+    console.shellRunner = runner;
 }
 
 void dosShell() {
@@ -41,7 +39,8 @@ void dosShell() {
     consoleWrite(shellBanner);
 
     setenv("PROMPT", shellPrompt + 7, 1);
-    shellRunner(shellPrompt);  // the outcome does not matter: the host goes on either way
+    // The outcome does not matter: the host goes on either way.
+    (console.shellRunner != nullptr ? console.shellRunner : runChildShell)(shellPrompt);
     setenv("PROMPT", savedPrompt + 7, 1);
 
     closeWindow();

@@ -19,39 +19,35 @@ const uint8_t BoxStyle[boxStyleCount][8] = {
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},  // blank, in the fill colour
 };
 
-int videoMode = 3;
-Cell* videoSegment = videoMemory();
-
 namespace {
 constexpr int screenCells = screenRows * screenColumns;
-int writePosition = 0;  // index of the next cell written
 
 // Writes one cell and moves on. The write position runs from one row into the next; past
 // the last cell of the screen nothing more is written.
 void writeCell(int attribute, int character) {
-    if (writePosition >= screenCells) return;
-    videoSegment[writePosition] = {static_cast<uint8_t>(character),
-                                   static_cast<uint8_t>(attribute)};
-    ++writePosition;
+    if (console.writePosition >= screenCells) return;
+    console.videoSegment[console.writePosition] = {static_cast<uint8_t>(character),
+                                                   static_cast<uint8_t>(attribute)};
+    ++console.writePosition;
 }
 }  // namespace
 
 void videoInit() {
-    windowDepth = -1;
+    console.windowDepth = -1;
     TextInfo info;
     consoleGetTextInfo(&info);
-    videoMode = info.videoMode;
+    console.videoMode = info.videoMode;
     // One colour video memory here; the monochrome adapter's segment has no stand-in.
-    videoSegment = videoMemory();
-    writePosition = 0;
+    console.videoSegment = videoMemory();
+    console.writePosition = 0;
 }
 
 void videoPosition(int column, int row) {
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns) {
-        writePosition = 0;
+        console.writePosition = 0;
         return;
     }
-    writePosition = (row - 1) * screenColumns + (column - 1);
+    console.writePosition = (row - 1) * screenColumns + (column - 1);
 }
 
 void putCell(int row, int column, int attribute, int character) {

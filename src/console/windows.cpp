@@ -5,9 +5,7 @@
 #include "console/console.h"
 #include "platform/screen/keyboard.h"
 
-WindowFrame windowStack[maxWindows];
-int windowDepth = -1;
-int normalAttr = 7, frameAttr = 7, titleAttr = 7;
+ConsoleState console;
 
 void setCursor(int shape) {
     // Colour text: the underline is scan lines 6 to 7; the painter shows it as such.
@@ -21,15 +19,15 @@ void gotoRowCol(int row, int column) {
 
 void openWindow(int top, int left, int height, int width, int fillAttribute, int frameAttribute,
                 int style) {
-    if (windowDepth + 1 >= maxWindows) return;  // the 11th window is not opened
+    if (console.windowDepth + 1 >= maxWindows) return;  // the 11th window is not opened
     TextInfo info;
     consoleGetTextInfo(&info);
     // A full screen's worth, whatever the enclosing window's size.
     uint8_t* saved =
         new (std::nothrow) uint8_t[static_cast<size_t>(info.screenHeight) * info.screenWidth * 2];
     if (saved == nullptr) return;  // opened like the 11th: nothing saved or drawn
-    ++windowDepth;
-    WindowFrame& frame = windowStack[windowDepth];
+    ++console.windowDepth;
+    WindowFrame& frame = console.windowStack[console.windowDepth];
     frame.left = static_cast<uint8_t>(info.left);
     frame.top = static_cast<uint8_t>(info.top);
     frame.right = static_cast<uint8_t>(info.right);
@@ -51,15 +49,15 @@ void openWindow(int top, int left, int height, int width, int fillAttribute, int
 
 void closeWindow() {
     // Only a window that was opened can be closed; a stray close changes nothing.
-    if (windowDepth < 0) return;
-    WindowFrame& frame = windowStack[windowDepth];
+    if (console.windowDepth < 0) return;
+    WindowFrame& frame = console.windowStack[console.windowDepth];
     consoleWindow(frame.left, frame.top, frame.right, frame.bottom);
     consoleTextAttr(frame.textAttribute);
     consolePutText(frame.left, frame.top, frame.right, frame.bottom, frame.savedScreen);
     delete[] frame.savedScreen;
     frame.savedScreen = nullptr;
     consoleGotoXY(frame.cursorX, frame.cursorY);
-    --windowDepth;
+    --console.windowDepth;
 }
 
 void windowTitle(int position, const char* text, int attribute, int bottom) {
@@ -82,12 +80,9 @@ void windowTitle(int position, const char* text, int attribute, int bottom) {
 }
 
 void consoleReset() {
-    while (windowDepth >= 0) {
-        delete[] windowStack[windowDepth].savedScreen;
-        windowStack[windowDepth] = {};
-        --windowDepth;
-    }
-    setShellRunner(nullptr);
+    for (int depth = 0; depth <= console.windowDepth; ++depth)
+        delete[] console.windowStack[depth].savedScreen;
+    console = {};
     screenReset();
     keyboardReset();
     videoInit();

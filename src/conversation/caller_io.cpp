@@ -15,24 +15,24 @@
 
 void sendToCaller(const char* text) {
     consoleWrite(text);
-    if (!localMode) modemSendString(text, 1000);
+    if (!session.localMode) modemSendString(text, 1000);
 }
 
 void newLines(int count, Bell bell) {
     for (int i = 0; i < count; ++i) {
         consoleWrite("\n");
-        if (!localMode) modemSendString("\r\n", 1000);
+        if (!session.localMode) modemSendString("\r\n", 1000);
     }
     if (bell == Bell::ring) {
         consolePutChar(7);
-        if (!localMode) callerPut(7);  // dropped when the ring is full
+        if (!session.localMode) callerPut(7);  // dropped when the ring is full
     }
 }
 
 namespace {
 // Bytes of the line editor go out one by one, without waiting: none arms the deadline.
 void toCaller(uint8_t byte) {
-    if (!localMode) callerPut(byte);
+    if (!session.localMode) callerPut(byte);
 }
 
 // Whether a character typed at pos is past the words a masking echo shows in clear.
@@ -52,7 +52,7 @@ bool maskedAt(const char* buffer, int pos, int byte, Echo echoMode) {
 // is not read while the operator is logged on locally: what arrives there (a RING) is not
 // the operator's typing.
 int pollInput() {
-    int byte = modemPort != nullptr && !localMode ? serialGet(modemPort) : -1;
+    int byte = serial.modemPort != nullptr && !session.localMode ? serialGet(serial.modemPort) : -1;
     if (keyWaiting()) byte = readKey();
     return byte;
 }
@@ -137,7 +137,7 @@ int readCallerLine(int maxLen, char* buffer, Echo echoMode, int32_t timeoutMs) {
 
 void pressEnterToContinue(int32_t timeoutMs) {
     char answer[2] = {};
-    if (!localMode) drainInput(modemPort);
+    if (!session.localMode) drainInput(serial.modemPort);
     sendToCaller("\t\tPress <ENTER> to Continue...");
     readCallerLine(1, answer, Echo::none, timeoutMs);
     newLines(1, Bell::none);
@@ -145,9 +145,9 @@ void pressEnterToContinue(int32_t timeoutMs) {
 
 int askContinue() {
     char answer[2] = {};
-    if (!localMode) drainInput(modemPort);
+    if (!session.localMode) drainInput(serial.modemPort);
     sendToCaller("\t\tContinue? ({Y}/[N]) ");
-    if (!localMode) {
+    if (!session.localMode) {
         int result = readCallerLine(1, answer, Echo::characters, 300000);
         modemSendString("\r\n", 1000);
         return result == -1 || answer[0] == 'N' || answer[0] == 'n' ? -1 : 0;

@@ -83,7 +83,7 @@ void sendScreen(const ScreenTable& screen) {
 }
 
 void showMenu() {
-    if (expertMode) {
+    if (session.expertMode) {
         newLines(1, Bell::none);
         sendToCaller(expertPrompt);
         return;
@@ -94,12 +94,12 @@ void showMenu() {
 
 void helpCommand(CommandLine&) {
     sendScreen(helpScreen);
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
 }
 
 void infoCommand(CommandLine&) {
     sendScreen(infoScreen);
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
 }
 
 void timeCommand(CommandLine&) {
@@ -113,5 +113,5 @@ void timeCommand(CommandLine&) {
     sendToCaller("\r\n\r\n\tCurrent system time is : ");
     sendToCaller(date);
     newLines(1, Bell::none);
-    if (!expertMode) pressEnterToContinue(60000);
+    if (!session.expertMode) pressEnterToContinue(60000);
 }

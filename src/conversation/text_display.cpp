@@ -19,10 +19,10 @@ struct DisplayLine {
 // homeDir, a backslash unless it ends with one, and the name; false when the path does
 // not fit in the 40 bytes of the old buffer (the file is then treated as missing).
 bool buildHostFilePath(const char* name, char* path) {
-    size_t home = std::strlen(homeDir);
-    bool slash = home == 0 || homeDir[home - 1] != '\\';
+    size_t home = std::strlen(session.homeDir);
+    bool slash = home == 0 || session.homeDir[home - 1] != '\\';
     if (home + (slash ? 1 : 0) + std::strlen(name) > hostFilePathSize - 1) return false;
-    std::strcpy(path, homeDir);
+    std::strcpy(path, session.homeDir);
     if (slash) std::strcat(path, "\\");
     std::strcat(path, name);
     return true;

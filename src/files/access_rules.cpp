@@ -9,7 +9,9 @@
 namespace {
 
 int callerLevel() {
-    return currentUser >= 0 && currentUser < userCount ? userTable[currentUser]->level : 0;
+    return session.currentUser >= 0 && session.currentUser < session.userCount
+               ? session.userTable[session.currentUser]->level
+               : 0;
 }
 
 char upperCase(char c) {
@@ -18,16 +20,16 @@ char upperCase(char c) {
 
 // Back to the position last accepted, on its own drive.
 void returnToCurrentDir() {
-    if (currentDir[0] == '\0') return;
-    selectDrive(upperCase(currentDir[0]) - 'A');
-    setCurrentDirectory(currentDir);
+    if (session.currentDir[0] == '\0') return;
+    selectDrive(upperCase(session.currentDir[0]) - 'A');
+    setCurrentDirectory(session.currentDir);
 }
 
 }  // namespace
 
 int driveAllowed(char letter) {
-    for (int i = 0; i <= accessCount; ++i) {
-        const AccessEntry* rule = accessTable[i];
+    for (int i = 0; i <= session.accessCount; ++i) {
+        const AccessEntry* rule = session.accessTable[i];
         if (std::strlen(rule->path) != 2 || upperCase(rule->path[0]) != letter) continue;
         return callerLevel() >= rule->level ? 1 : -1;
     }
@@ -37,8 +39,8 @@ int driveAllowed(char letter) {
 int pathAllowed() {
     char here[homeDirSize] = {};
     getCurrentDirectory(-1, here, homeDirSize);
-    for (int i = 0; i <= accessCount; ++i) {
-        const AccessEntry* rule = accessTable[i];
+    for (int i = 0; i <= session.accessCount; ++i) {
+        const AccessEntry* rule = session.accessTable[i];
         if (!equalsIgnoringCase(rule->path, here)) continue;
         if (callerLevel() >= rule->level) return 1;
         returnToCurrentDir();

@@ -63,19 +63,20 @@ int changeDirectory(const char* path) {
         newLines(2, Bell::none);
         return -1;
     }
-    std::memset(currentDir, 0, sizeof currentDir);
-    getCurrentDirectory(-1, currentDir, pathSize);
+    std::memset(session.currentDir, 0, sizeof session.currentDir);
+    getCurrentDirectory(-1, session.currentDir, pathSize);
     return 0;
 }
 
 void changeDirectoryCommand(CommandLine& line) {
     char path[pathSize] = {};
     char work[pathSize] = {};
-    if (chdirLevel > 10) {
+    if (session.chdirLevel > 10) {
         newLines(4, Bell::ring);
         sendToCaller("\t\tChange Directory function not enabled by SysOp");
         newLines(2, Bell::none);
-    } else if (currentUser < 0 || userTable[currentUser]->level < chdirLevel) {
+    } else if (session.currentUser < 0 ||
+               session.userTable[session.currentUser]->level < session.chdirLevel) {
         newLines(4, Bell::ring);
         sendToCaller("\tSorry - You do not have permission to Change Directories");
         newLines(2, Bell::none);
@@ -85,7 +86,7 @@ void changeDirectoryCommand(CommandLine& line) {
         } else {
             newLines(3, Bell::none);
             sendToCaller(" Enter new path : ");
-            if (localMode) {
+            if (session.localMode) {
                 localReadField(pathSize - 1, path);
             } else if (readCallerLine(pathSize - 1, path, Echo::characters, 60000) == -1) {
                 path[0] = '\0';
@@ -104,6 +105,6 @@ void changeDirectoryCommand(CommandLine& line) {
             }
         }
     }
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
     line.text[0] = '\0';
 }

@@ -34,9 +34,9 @@ int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) 
     char readyText[80] = {};
     std::snprintf(readyText, sizeof readyText, protocol.readyFormat, name, size, blocks);
     downloadStatusWindow(readyText);
-    windowTitle(2, protocol.title, titleAttr, 0);
+    windowTitle(2, protocol.title, console.titleAttr, 0);
     DriveXferFile source(file);
-    TransferLink link(modemPort);
+    TransferLink link(serial.modemPort);
     int result = xmodemSend(protocol.blockLength, &source, &link);
     closeWindow();
     // The engine counts the fill of the last block too; the log counts the file's bytes.
@@ -66,8 +66,8 @@ void downloadCommand(CommandLine& line) {
         sendToCaller(result == resultSuccess ? "\tDownload Complete."
                                              : "\tDownload -- FAILED!! --");
         newLines(1, Bell::none);
-        if (!expertMode) pressEnterToContinue(60000);
+        if (!session.expertMode) pressEnterToContinue(60000);
     }
     dosClose(file);
-    drainInput(modemPort);
+    drainInput(serial.modemPort);
 }

@@ -52,7 +52,7 @@ class Search {
 // Counts a sent line; false when a full page was followed by the caller's stop.
 bool countLine(int& lines, bool drainFirst) {
     if (++lines <= pageLines) return true;
-    if (drainFirst && !localMode) drainInput(modemPort);
+    if (drainFirst && !session.localMode) drainInput(serial.modemPort);
     if (askContinue() < 0) return false;
     lines = 0;
     return true;
@@ -102,11 +102,11 @@ void listFiles(char* line, int& lines, bool hideHostFiles) {
 }  // namespace
 
 void listDirectoryCommand(CommandLine&) {
-    std::memset(messageLines, 0, sizeof messageLines);
-    char* line = messageLines[0];
+    std::memset(session.messageLines, 0, sizeof session.messageLines);
+    char* line = session.messageLines[0];
     newLines(3, Bell::none);
     char heading[headingSize];
-    std::snprintf(heading, sizeof heading, "  Directory for %s\r\n\n", currentDir);
+    std::snprintf(heading, sizeof heading, "  Directory for %s\r\n\n", session.currentDir);
     sendToCaller(heading);
     sendToCaller("  Sub-Directories : ");
     newLines(1, Bell::none);
@@ -124,6 +124,6 @@ void listDirectoryCommand(CommandLine&) {
     }
     if (goOn) listFiles(line, lines, hideHostFiles);
 
-    if (!localMode) drainInput(modemPort);
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.localMode) drainInput(serial.modemPort);
+    if (!session.expertMode) pressEnterToContinue(120000);
 }

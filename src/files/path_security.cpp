@@ -24,7 +24,7 @@ bool sameDirectory(const std::string& a, const std::string& b) {
 }
 
 bool homeHostPath(std::string& home) {
-    return homeDir[0] != '\0' && resolvePath(homeDir, home);
+    return session.homeDir[0] != '\0' && resolvePath(session.homeDir, home);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void refuseFileName() {
     newLines(1, Bell::ring);
     sendToCaller("\tIllegal path/filename!");
     newLines(2, Bell::none);
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
 }
 
 int isIllegalPath(const char* name) {

@@ -16,10 +16,10 @@ struct WindowLabels {
 // Rows 5 to 14 and columns 10 to 69 of the screen; the counts start in window column 18,
 // the first screen column after the labels.
 void openStatusWindow(const WindowLabels& labels) {
-    openWindow(5, 10, 10, 60, normalAttr, frameAttr, 0);
-    putText(7, 12, normalAttr, labels.blocks);
-    putText(8, 12, normalAttr, labels.bytes);
-    putText(10, 12, normalAttr, "     Status  : ");
+    openWindow(5, 10, 10, 60, console.normalAttr, console.frameAttr, 0);
+    putText(7, 12, console.normalAttr, labels.blocks);
+    putText(8, 12, console.normalAttr, labels.bytes);
+    putText(10, 12, console.normalAttr, "     Status  : ");
 }
 }  // namespace
 

@@ -40,7 +40,7 @@ void showFile(DosFile* file) {
     while (!dosEof(file)) {
         sendToCaller(line);
         // The line ends in a line feed alone; the caller's terminal needs the return too.
-        if (!localMode) modemSendString("\r", 1000);
+        if (!session.localMode) modemSendString("\r", 1000);
         lines += screenLines(line);
         if (lines > pageLines) {
             if (askContinue() < 0) return;
@@ -65,13 +65,13 @@ void typeFileCommand(CommandLine& line) {
     if (std::strlen(line.text) > 2) {
         line.takeArgument(name, nameSize - 1);
     } else {
-        if (expertMode) {
+        if (session.expertMode) {
             newLines(1, Bell::none);
         } else {
             sendScreen(typeFileScreen);
         }
         sendToCaller("                Enter Filename : ");
-        if (localMode) {
+        if (session.localMode) {
             localReadLine(12, name);
         } else if (readCallerLine(12, name, Echo::characters, 60000) == -1) {
             line.text[0] = '\0';
@@ -91,6 +91,6 @@ void typeFileCommand(CommandLine& line) {
         reportMissing(name);
     }
     newLines(2, Bell::none);
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
     line.text[0] = '\0';
 }

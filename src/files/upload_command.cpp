@@ -58,9 +58,9 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
     char readyText[80] = {};
     std::snprintf(readyText, sizeof readyText, protocol.readyFormat, name);
     uploadStatusWindow(readyText);
-    windowTitle(2, protocol.title, titleAttr, 0);
+    windowTitle(2, protocol.title, console.titleAttr, 0);
     StdioXferFile file(target.stream);
-    TransferLink link(modemPort);
+    TransferLink link(serial.modemPort);
     int result = xmodemReceive(&file, &link);
     closeWindow();
     bool whole = closeUploadTarget(target) && result == resultSuccess;
@@ -97,13 +97,13 @@ void uploadCommand(CommandLine& line) {
         newLines(1, Bell::none);
         sendToCaller("\t\tFile already exists!");
         newLines(2, Bell::none);
-        if (userTable[currentUser]->level < overwriteLevel) {
+        if (session.userTable[session.currentUser]->level < session.overwriteLevel) {
             pressEnterToContinue(60000);
             return;
         }
         if (!answeredYes("\t\tOverwrite existing file? (Y/N) : ")) {
             newLines(1, Bell::none);
-            drainInput(modemPort);
+            drainInput(serial.modemPort);
             return;
         }
         newLines(1, Bell::none);
@@ -114,7 +114,7 @@ void uploadCommand(CommandLine& line) {
     }
     int answer = askProtocol();
     if (answer == -1) {
-        drainInput(modemPort);
+        drainInput(serial.modemPort);
         return;
     }
     // Any answer but 1 or 2 is an abort: no transfer and no result line.
@@ -126,6 +126,6 @@ void uploadCommand(CommandLine& line) {
         sendToCaller(received ? "\tUpload Complete" : "\tUpload -- FAILED!! --");
     }
     newLines(1, Bell::none);
-    if (!expertMode) pressEnterToContinue(60000);
-    drainInput(modemPort);
+    if (!session.expertMode) pressEnterToContinue(60000);
+    drainInput(serial.modemPort);
 }

@@ -46,7 +46,7 @@ void goodbyeCommand(CommandLine&) {
 }
 
 void expertCommand(CommandLine&) {
-    expertMode = expertMode ? 0 : 1;
+    session.expertMode = session.expertMode ? 0 : 1;
 }
 
 // W: log off with a reload of the users, rules, hang-up string and user list level.
@@ -59,16 +59,16 @@ void sysopReloadCommand(CommandLine&) {
     // Logged here, while the caller's record is still there to name them.
     callerLog("hang-up: log off and reload (W)");
     hostFlags.endLogged = true;
-    hangUp(modemPort, configuredHangup());
+    hangUp(serial.modemPort, configuredHangup());
     // A failed re-read keeps the old tables: the host is not left without users, and
     // nothing is left to report as an abort at exit.
-    currentUser = -1;  // the call is over; its record may be gone
+    session.currentUser = -1;  // the call is over; its record may be gone
     if (reloadConfiguration() != 0) {
         callerLog("configuration reload failed, the users and rules before are kept: %s",
-                  errorText);
+                  hostState.errorText);
     }
     hostFlags.answered = false;
-    expertMode = false;
+    session.expertMode = false;
 }
 
 constexpr CommandRow commandTable[] = {
@@ -95,11 +95,12 @@ bool allowed(Condition condition) {
         case Condition::none:
             return true;
         case Condition::notLocal:
-            return !localMode;
+            return !session.localMode;
         case Condition::localOnly:
-            return localMode;
+            return session.localMode;
         case Condition::sysop:
-            return !localMode && currentUser >= 0 && userTable[currentUser]->level >= bootLevel;
+            return !session.localMode && session.currentUser >= 0 &&
+                   session.userTable[session.currentUser]->level >= session.bootLevel;
     }
     return false;
 }
@@ -163,10 +164,10 @@ int goodbye() {
 void runCall() {
     displayTextFile("QUAYSIDE.WEL", TextMode::plain);
     newLines(1, Bell::none);
-    currentUser = logonDialogue();
-    if (currentUser < 0) {
+    session.currentUser = logonDialogue();
+    if (session.currentUser < 0) {
         hostFlags.endReason = "logon failed";
-        if (currentUser == -2) {
+        if (session.currentUser == -2) {
             hostFlags.stop = true;
             hostFlags.endReason = "stop at the keyboard";
         }

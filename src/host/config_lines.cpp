@@ -12,7 +12,7 @@ int readConfigLine(DosFile* file, char* line) {
         // The end test comes before the read: a last line with its line end costs one
         // more read that yields an empty line.
         if (dosEof(file)) {
-            copyField(errorText, "Fatal File Error!\n\n");
+            copyField(hostState.errorText, "Fatal File Error!\n\n");
             return 1;
         }
         dosGets(line, configLineSize, file);

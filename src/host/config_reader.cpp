@@ -15,14 +15,6 @@
 #include "platform/disk/drives.h"
 #include "platform/screen/screen.h"
 
-int comPort = 0;
-int baudRate = 0;
-int ringbackEnabled = 0;
-char initString[50] = {};
-char resetString[15] = {};
-char hangupString[15] = {};
-int hangupGiven = 0;
-
 namespace {
 
 constexpr char configName[] = "QUAYSIDE.CFG";
@@ -59,7 +51,7 @@ int readLevel(const char* line, int column) {
 }
 
 void debugKey(char*, int, ReadState&) {
-    debugMode = true;
+    session.debugMode = true;
 }
 
 void portKey(char* line, int keyLength, ReadState& state) {
@@ -68,7 +60,7 @@ void portKey(char* line, int keyLength, ReadState& state) {
         state.stop = true;
         return;
     }
-    comPort = number;
+    hostState.comPort = number;
     state.portRead = true;
 }
 
@@ -78,12 +70,12 @@ void baudKey(char* line, int keyLength, ReadState& state) {
         state.stop = true;
         return;
     }
-    baudRate = number;
+    hostState.baudRate = number;
     state.baudRead = true;
 }
 
 void ringbackKey(char* line, int keyLength, ReadState& state) {
-    ringbackEnabled = line[keyLength] == 'Y' || line[keyLength] == 'y';
+    hostState.ringbackEnabled = line[keyLength] == 'Y' || line[keyLength] == 'y';
     state.ringbackRead = true;
 }
 
@@ -95,37 +87,37 @@ void storeModemString(char* field, size_t size, char* line, int keyLength) {
 }
 
 void initKey(char* line, int keyLength, ReadState& state) {
-    storeModemString(initString, sizeof initString, line, keyLength);
+    storeModemString(hostState.initString, sizeof hostState.initString, line, keyLength);
     state.initRead = true;
 }
 
 void resetKey(char* line, int keyLength, ReadState&) {
-    storeModemString(resetString, sizeof resetString, line, keyLength);
+    storeModemString(hostState.resetString, sizeof hostState.resetString, line, keyLength);
 }
 
 void hangupKey(char* line, int keyLength, ReadState&) {
-    storeModemString(hangupString, sizeof hangupString, line, keyLength);
-    hangupGiven = 1;
+    storeModemString(hostState.hangupString, sizeof hostState.hangupString, line, keyLength);
+    hostState.hangupGiven = true;
 }
 
 void bootKey(char* line, int keyLength, ReadState&) {
-    bootLevel = readLevel(line, keyLength);
+    session.bootLevel = readLevel(line, keyLength);
 }
 
 void overwriteKey(char* line, int keyLength, ReadState&) {
-    overwriteLevel = readLevel(line, keyLength);
+    session.overwriteLevel = readLevel(line, keyLength);
 }
 
 void sysopKey(char* line, int keyLength, ReadState&) {
-    sysopLevel = readLevel(line, keyLength);
+    session.sysopLevel = readLevel(line, keyLength);
 }
 
 void viewKey(char* line, int keyLength, ReadState&) {
-    viewLevel = readLevel(line, keyLength);
+    session.viewLevel = readLevel(line, keyLength);
 }
 
 void chdirKey(char* line, int keyLength, ReadState& state) {
-    chdirLevel = readLevel(line, keyLength);
+    session.chdirLevel = readLevel(line, keyLength);
     state.chdirRead = true;
 }
 
@@ -133,30 +125,30 @@ void startKey(char* line, int keyLength, ReadState& state) {
     char value[configLineSize] = {};
     if (readStartDirectory(line + keyLength, value, homeDirSize - 1) != 0) {
         // A later START: replaces an earlier one whole, a faulty one too.
-        startDir[0] = '\0';
-        currentDir[0] = '\0';
+        session.startDir[0] = '\0';
+        session.currentDir[0] = '\0';
         state.startRead = false;
         return;
     }
-    copyField(startDir, value);
-    copyField(currentDir, value);
+    copyField(session.startDir, value);
+    copyField(session.currentDir, value);
     state.startRead = true;
 }
 
 void accessKey(char* line, int keyLength, ReadState&) {
-    if (accessCount + 1 >= accessTableSize) return;
+    if (session.accessCount + 1 >= accessTableSize) return;
     AccessEntry rule{};
     if (readAccessRule(line + keyLength, &rule) != 0) return;
-    ++accessCount;
-    *accessTable[accessCount] = rule;
+    ++session.accessCount;
+    *session.accessTable[session.accessCount] = rule;
 }
 
 void userKey(char* line, int keyLength, ReadState& state) {
-    if (userCount >= userTableSize) {
+    if (session.userCount >= userTableSize) {
         state.stop = true;
         return;
     }
-    UserEntry* user = userTable[userCount];
+    UserEntry* user = session.userTable[session.userCount];
     bool levelIsNumber = true;
     readUserFields(line, keyLength, user, &levelIsNumber);
     // Read as documented all the same; the SysOp is told on the console, never the caller.
@@ -169,7 +161,7 @@ void userKey(char* line, int keyLength, ReadState& state) {
                       user->firstName, user->lastName);
     }
     makeMailName(user);
-    ++userCount;
+    ++session.userCount;
     state.userRead = true;
 }
 
@@ -251,16 +243,16 @@ void readLines(DosFile* file, ReadState& state) {
 // Users whose mail lands in one file: the names stay (stored mail relies on them), but
 // the SysOp is told whose mail would be shared.
 void reportMailNameClashes() {
-    for (int i = 0; i < userCount; ++i) {
-        const UserEntry* user = userTable[i];
+    for (int i = 0; i < session.userCount; ++i) {
+        const UserEntry* user = session.userTable[i];
         for (const char* board : {publicMailName, commentsMailName}) {
             if (equalsIgnoringCase(user->mailName, board)) {
                 consoleReport("Warning: the mail of %s %s goes to %s.QS, a board of its own\n",
                               user->firstName, user->lastName, board);
             }
         }
-        for (int j = i + 1; j < userCount; ++j) {
-            const UserEntry* other = userTable[j];
+        for (int j = i + 1; j < session.userCount; ++j) {
+            const UserEntry* other = session.userTable[j];
             if (equalsIgnoringCase(user->mailName, other->mailName)) {
                 consoleReport("Warning: %s %s and %s %s share the mail file %s.QS\n",
                               user->firstName, user->lastName, other->firstName, other->lastName,
@@ -272,7 +264,7 @@ void reportMailNameClashes() {
 
 int reportFailure() {
     consoleReport("Config file error occurred\n");
-    consoleReport("%s\n", errorText);
+    consoleReport("%s\n", hostState.errorText);
     return 1;
 }
 
@@ -297,10 +289,10 @@ int startUpRead() {
     } else if (!state.startRead) {
         failure = "No Start-Up directory assigned";
     }
-    if (!state.ringbackRead) ringbackEnabled = 1;
-    if (!state.chdirRead) chdirLevel = -1;
+    if (!state.ringbackRead) hostState.ringbackEnabled = true;
+    if (!state.chdirRead) session.chdirLevel = -1;
     if (failure != nullptr) {
-        copyField(errorText, failure);
+        copyField(hostState.errorText, failure);
         return reportFailure();
     }
     reportMailNameClashes();
@@ -310,21 +302,21 @@ int startUpRead() {
 int reloadRead() {
     ReadState state;
     state.startUp = false;
-    userCount = 0;
-    accessCount = -1;
-    selectDrive(homeDrive);
-    copyField(currentDir, homeDir);
-    if (setCurrentDirectory(currentDir) != 0) {
-        copyField(errorText, "Error accessing Start-up directory!");
+    session.userCount = 0;
+    session.accessCount = -1;
+    selectDrive(session.homeDrive);
+    copyField(session.currentDir, session.homeDir);
+    if (setCurrentDirectory(session.currentDir) != 0) {
+        copyField(hostState.errorText, "Error accessing Start-up directory!");
         return reportFailure();
     }
     DosFile* file = dosOpen(configName, "r");
     if (file == nullptr) return reportFailure();
     readLines(file, state);
     dosClose(file);
-    if (userCount == 0) {
+    if (session.userCount == 0) {
         // Nobody could log on again, the SysOp included: a failed reload.
-        copyField(errorText, "No Users Defined");
+        copyField(hostState.errorText, "No Users Defined");
         return reportFailure();
     }
     reportMailNameClashes();
@@ -334,6 +326,6 @@ int reloadRead() {
 }  // namespace
 
 int readConfiguration(int startUp) {
-    debugMode = false;
+    session.debugMode = false;
     return startUp ? startUpRead() : reloadRead();
 }

@@ -16,35 +16,35 @@ struct LoadedTables {
     int loadedUsers = 0;
     int lastRule = -1;
     int viewThreshold = 0;
-    int hangupWasGiven = 0;
+    bool hangupWasGiven = false;
     bool debugOn = false;
-    char hangupCommand[sizeof hangupString] = {};
+    char hangupCommand[sizeof hostState.hangupString] = {};
 };
 
 void save(LoadedTables& tables) {
     for (int i = 0; i < userTableSize; ++i)
-        if (userTable[i] != nullptr) tables.users[i] = *userTable[i];
+        if (session.userTable[i] != nullptr) tables.users[i] = *session.userTable[i];
     for (int i = 0; i < accessTableSize; ++i)
-        if (accessTable[i] != nullptr) tables.rules[i] = *accessTable[i];
-    tables.loadedUsers = userCount;
-    tables.lastRule = accessCount;
-    tables.viewThreshold = viewLevel;
-    tables.hangupWasGiven = hangupGiven;
-    tables.debugOn = debugMode;
-    std::memcpy(tables.hangupCommand, hangupString, sizeof hangupString);
+        if (session.accessTable[i] != nullptr) tables.rules[i] = *session.accessTable[i];
+    tables.loadedUsers = session.userCount;
+    tables.lastRule = session.accessCount;
+    tables.viewThreshold = session.viewLevel;
+    tables.hangupWasGiven = hostState.hangupGiven;
+    tables.debugOn = session.debugMode;
+    std::memcpy(tables.hangupCommand, hostState.hangupString, sizeof hostState.hangupString);
 }
 
 void restore(const LoadedTables& tables) {
     for (int i = 0; i < userTableSize; ++i)
-        if (userTable[i] != nullptr) *userTable[i] = tables.users[i];
+        if (session.userTable[i] != nullptr) *session.userTable[i] = tables.users[i];
     for (int i = 0; i < accessTableSize; ++i)
-        if (accessTable[i] != nullptr) *accessTable[i] = tables.rules[i];
-    userCount = tables.loadedUsers;
-    accessCount = tables.lastRule;
-    viewLevel = tables.viewThreshold;
-    hangupGiven = tables.hangupWasGiven;
-    debugMode = tables.debugOn;
-    std::memcpy(hangupString, tables.hangupCommand, sizeof hangupString);
+        if (session.accessTable[i] != nullptr) *session.accessTable[i] = tables.rules[i];
+    session.userCount = tables.loadedUsers;
+    session.accessCount = tables.lastRule;
+    session.viewLevel = tables.viewThreshold;
+    hostState.hangupGiven = tables.hangupWasGiven;
+    session.debugMode = tables.debugOn;
+    std::memcpy(hostState.hangupString, tables.hangupCommand, sizeof hostState.hangupString);
 }
 
 }  // namespace

@@ -11,7 +11,23 @@
 #include "session/session.h"
 
 constexpr int errorTextSize = 80;
-extern char errorText[errorTextSize];  // reason for an abort, printed at exit
+
+// The host's own run-wide state, as one record: a new one is the state before start-up.
+struct HostState {
+    char errorText[errorTextSize] = {};  // reason for an abort, printed at exit
+    // From the configuration (QUAYSIDE.CFG)
+    int comPort = 0;
+    int baudRate = 0;
+    bool ringbackEnabled = false;
+    char initString[50] = {};
+    char resetString[15] = {};
+    char hangupString[15] = {};
+    bool hangupGiven = false;
+    // A RING that came while the host was busy hanging up or draining: answered at once.
+    bool ringHeard = false;
+    std::string lastAbortReport;  // what abortReport() gives after the run
+};
+extern HostState hostState;
 
 // Creates (or clears, on a reload) the user and access tables; on failure errorText
 // says so. 0 = success, 1 = failure.
@@ -19,13 +35,6 @@ int allocateHostTables();
 
 // ---- Configuration (QUAYSIDE.CFG) ----
 
-extern int comPort;
-extern int baudRate;
-extern int ringbackEnabled;
-extern char initString[50];
-extern char resetString[15];
-extern char hangupString[15];
-extern int hangupGiven;
 // The hang-up command for hangUp: the HANGUP: string, or null when none was given.
 const char* configuredHangup();
 

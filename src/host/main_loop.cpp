@@ -40,13 +40,8 @@ constexpr ConnectSpeed connectSpeeds[] = {{"CONNECT 9600", false, 9600},
                                           {"CONNECT 1200", false, 1200},
                                           {"CONNECT", true, 300}};
 
-std::string lastAbortReport;
-
 // How long DTR stays down when the carrier is gone already.
 constexpr int32_t carrierLostDtrDropMs = 250;
-
-// A RING that came while the host was busy hanging up or draining: answered at once.
-bool ringHeard = false;
 
 // Reads what the line sends until a quiet second (at most drainLimitMs), like drainInput,
 // but notes a RING among it so that a caller who rang meanwhile is not missed.
@@ -54,8 +49,8 @@ void drainNoticingRing() {
     const int64_t until = clockMillis(now()) + drainLimitMs;
     do {
         modemReadResponse(1000);
-        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
-    } while (responseBuffer[0] != '\0' && clockMillis(now()) < until);
+        if (std::strstr(serial.responseBuffer, "RING") != nullptr) hostState.ringHeard = true;
+    } while (serial.responseBuffer[0] != '\0' && clockMillis(now()) < until);
 }
 
 // The modem's answer to ATA. Only CONNECT makes a call: NO CARRIER (the caller left before
@@ -63,9 +58,9 @@ void drainNoticingRing() {
 bool readConnect() {
     for (int read = 0; read < 6 && !stopRequested(); ++read) {
         modemReadResponse(10000);
-        if (std::strstr(responseBuffer, "CONNECT") != nullptr) return true;
-        if (std::strstr(responseBuffer, "NO CARRIER") != nullptr ||
-            std::strstr(responseBuffer, "ERROR") != nullptr) {
+        if (std::strstr(serial.responseBuffer, "CONNECT") != nullptr) return true;
+        if (std::strstr(serial.responseBuffer, "NO CARRIER") != nullptr ||
+            std::strstr(serial.responseBuffer, "ERROR") != nullptr) {
             return false;
         }
     }
@@ -86,41 +81,41 @@ bool modemCommandSeries(const char* command, bool slow, const char* debugFormat)
         }
         delayMs(1000);
         modemReadResponse(5000);
-        if (debugMode) consoleReport(debugFormat, attempt, responseBuffer);
-        if (std::strstr(responseBuffer, "OK") != nullptr) return true;
+        if (session.debugMode) consoleReport(debugFormat, attempt, serial.responseBuffer);
+        if (std::strstr(serial.responseBuffer, "OK") != nullptr) return true;
     }
     return false;
 }
 
 bool resetAndInitialiseModem() {
-    if (resetString[0] != '\0' &&
-        !modemCommandSeries(resetString, false, "Reset attempt #%d\tResponse:%s\n")) {
-        copyField(errorText, "Error in modem reset command string\n");
+    if (hostState.resetString[0] != '\0' &&
+        !modemCommandSeries(hostState.resetString, false, "Reset attempt #%d\tResponse:%s\n")) {
+        copyField(hostState.errorText, "Error in modem reset command string\n");
         return false;
     }
-    if (!modemCommandSeries(initString, false, "Init. attempt #%d\tResponse:%s\n") &&
-        !modemCommandSeries(initString, true, "Init. attempt #S%d\tResponse:%s\n")) {
-        copyField(errorText, "Error in modem init command string\n");
+    if (!modemCommandSeries(hostState.initString, false, "Init. attempt #%d\tResponse:%s\n") &&
+        !modemCommandSeries(hostState.initString, true, "Init. attempt #S%d\tResponse:%s\n")) {
+        copyField(hostState.errorText, "Error in modem init command string\n");
         return false;
     }
     return true;
 }
 
 bool enterStartDirectory() {
-    if (setCurrentDirectory(currentDir) != 0) {
-        copyField(errorText, "Error accessing Start-up directory!");
+    if (setCurrentDirectory(session.currentDir) != 0) {
+        copyField(hostState.errorText, "Error accessing Start-up directory!");
         return false;
     }
-    startDrive = std::toupper(static_cast<unsigned char>(currentDir[0])) - 'A';
-    selectDrive(startDrive);
+    session.startDrive = std::toupper(static_cast<unsigned char>(session.currentDir[0])) - 'A';
+    selectDrive(session.startDrive);
     return true;
 }
 
 void answerCall() {
-    if (ringbackEnabled) {
+    if (hostState.ringbackEnabled) {
         hostFlags.answered = detectRingback() == 1;
         if (!hostFlags.answered) {
-            drainInput(modemPort);
+            drainInput(serial.modemPort);
             setCursor(0);
             clearScreen();
             waitingScreen();
@@ -132,26 +127,27 @@ void answerCall() {
     if (!hostFlags.answered) return;
     clearScreen();
     if (!readConnect()) {
-        if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
+        if (session.debugMode) consoleReport("Modem Connect Response :%s\n", serial.responseBuffer);
         // The next caller's RING may have come right behind the NO CARRIER.
-        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
+        if (std::strstr(serial.responseBuffer, "RING") != nullptr) hostState.ringHeard = true;
         hostFlags.answered = false;
         drainNoticingRing();
         setCursor(0);
         clearScreen();
         waitingScreen();
-        std::memset(responseBuffer, 0, sizeof responseBuffer);
+        std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
         return;
     }
     callerWatchStart();
     for (const ConnectSpeed& row : connectSpeeds) {
-        bool matches = row.exact ? std::strcmp(responseBuffer, row.text) == 0
-                                 : std::strstr(responseBuffer, row.text) != nullptr;
-        if (matches && baudRate != row.speed) serialSetLine(modemPort, row.speed, 'N', 8, 1);
+        bool matches = row.exact ? std::strcmp(serial.responseBuffer, row.text) == 0
+                                 : std::strstr(serial.responseBuffer, row.text) != nullptr;
+        if (matches && hostState.baudRate != row.speed)
+            serialSetLine(serial.modemPort, row.speed, 'N', 8, 1);
     }
-    if (debugMode) consoleReport("Modem Connect Response :%s\n", responseBuffer);
-    localMode = false;
-    callerLog("call answered: %s", responseBuffer);
+    if (session.debugMode) consoleReport("Modem Connect Response :%s\n", serial.responseBuffer);
+    session.localMode = false;
+    callerLog("call answered: %s", serial.responseBuffer);
     for (int dot = 0; dot < 10 && !waitInterrupted(); ++dot) {
         sendToCaller(".");
         delayMs(500);
@@ -165,11 +161,11 @@ bool restartModem() {
         modemSendString("AT\r", 1000);
         delayMs(1000);
         modemReadResponse(1000);
-        if (debugMode) {
-            consoleReport("Restart attempt #%d\tResponse:%s\n", attempt, responseBuffer);
+        if (session.debugMode) {
+            consoleReport("Restart attempt #%d\tResponse:%s\n", attempt, serial.responseBuffer);
         }
-        if (std::strstr(responseBuffer, "RING") != nullptr) ringHeard = true;
-        if (std::strstr(responseBuffer, "OK") != nullptr) return true;
+        if (std::strstr(serial.responseBuffer, "RING") != nullptr) hostState.ringHeard = true;
+        if (std::strstr(serial.responseBuffer, "OK") != nullptr) return true;
     }
     return false;
 }
@@ -179,18 +175,19 @@ bool restartModem() {
 // two-second waits. A caller who stopped reading is hung up by DTR, since nothing queued
 // behind their unread output (the escape, a hang-up command) would reach the modem.
 void endCallOnLine(bool lost) {
-    if (lost && serialCarrier(modemPort) == Carrier::absent) {
-        serialWriteModemControl(modemPort, modemControlRts | modemControlOut2);
+    if (lost && serialCarrier(serial.modemPort) == Carrier::absent) {
+        serialWriteModemControl(serial.modemPort, modemControlRts | modemControlOut2);
         delayMs(carrierLostDtrDropMs);
-        serialWriteModemControl(modemPort, modemControlDtr | modemControlRts | modemControlOut2);
+        serialWriteModemControl(serial.modemPort,
+                                modemControlDtr | modemControlRts | modemControlOut2);
         return;
     }
     if (lost) {
-        hangUpByDtr(modemPort);
+        hangUpByDtr(serial.modemPort);
         return;
     }
     modemReadResponse(2000);
-    hangUp(modemPort, configuredHangup());
+    hangUp(serial.modemPort, configuredHangup());
 }
 
 // The reason the log gives for the end of a call: a caller who can no longer be reached,
@@ -199,16 +196,16 @@ const char* endReason() {
     const char* reason = hostFlags.endReason != nullptr ? hostFlags.endReason : "time-out";
     bool mayBeTheLine = reason == std::string("time-out") || reason == std::string("logon failed");
     if (mayBeTheLine && stopRequested()) return "host stopping";
-    if (mayBeTheLine && !localMode && callerLost()) {
-        return serialCarrier(modemPort) == Carrier::absent ? "carrier lost"
-                                                           : "caller stopped reading";
+    if (mayBeTheLine && !session.localMode && callerLost()) {
+        return serialCarrier(serial.modemPort) == Carrier::absent ? "carrier lost"
+                                                                  : "caller stopped reading";
     }
     return reason;
 }
 
 void logoff() {
     if (!hostFlags.endLogged)
-        callerLog(localMode ? "local logoff: %s" : "hang-up: %s", endReason());
+        callerLog(session.localMode ? "local logoff: %s" : "hang-up: %s", endReason());
     hostFlags.endReason = nullptr;
     hostFlags.endLogged = false;
     hostFlags.answered = false;
@@ -217,9 +214,9 @@ void logoff() {
     if (stopRequested()) {
         // Stopping: the port's close at exit drops DTR, which hangs up; no restart.
         hostFlags.stop = true;
-    } else if (!localMode) {
+    } else if (!session.localMode) {
         endCallOnLine(lost);
-        serialSetLine(modemPort, baudRate, 'N', 8, 1);
+        serialSetLine(serial.modemPort, hostState.baudRate, 'N', 8, 1);
         drainNoticingRing();
         // A modem that will not answer AT (a setting changed behind the host's back) is
         // reset and initialised as at start-up before the host gives up on it. A stop
@@ -228,13 +225,13 @@ void logoff() {
         if (stopRequested()) {
             hostFlags.stop = true;
         } else if (!restarted) {
-            copyField(errorText, "Modem would not restart\n");
+            copyField(hostState.errorText, "Modem would not restart\n");
             hostFlags.abort = true;
             hostFlags.stop = true;
         }
     }
-    selectDrive(startDrive);
-    copyField(currentDir, startDir);
+    selectDrive(session.startDrive);
+    copyField(session.currentDir, session.startDir);
     if (!enterStartDirectory()) {
         hostFlags.abort = true;
         hostFlags.stop = true;
@@ -243,7 +240,7 @@ void logoff() {
     setCursor(0);
     clearScreen();
     waitingScreen();
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
+    std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
 }
 
 void waitLoop() {
@@ -252,20 +249,20 @@ void waitLoop() {
             hostFlags.stop = true;
             break;
         }
-        if (expertMode) expertMode = false;
-        if (ringHeard) {
-            ringHeard = false;
+        if (session.expertMode) session.expertMode = false;
+        if (hostState.ringHeard) {
+            hostState.ringHeard = false;
             answerCall();
         } else {
             modemReadResponse(1000);
-            if (std::strstr(responseBuffer, "RING") != nullptr) answerCall();
+            if (std::strstr(serial.responseBuffer, "RING") != nullptr) answerCall();
         }
         if (keyWaiting()) {
             if (readKey() == '\r') {
                 clearScreen();
-                localMode = true;
+                session.localMode = true;
                 setCursor(1);
-                currentUser = -1;
+                session.currentUser = -1;
                 hostFlags.answered = true;
                 callerLog("local logon at the keyboard");
             }
@@ -279,46 +276,47 @@ void waitLoop() {
 
 void startUp(bool& portOpened) {
     videoInit();
-    localMode = false;
-    normalAttr = frameAttr = titleAttr = makeAttr(7, 0);
+    session.localMode = false;
+    console.normalAttr = console.frameAttr = console.titleAttr = makeAttr(7, 0);
     clearScreen();
     setCursor(0);
-    putCentred(10, 1, 80, normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
-    putCentred(15, 1, 80, normalAttr, "Initializing...");
+    putCentred(10, 1, 80, console.normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
+    putCentred(15, 1, 80, console.normalAttr, "Initializing...");
 
     hostFlags.abort = allocateHostTables() != 0;
-    std::memset(initString, 0, sizeof initString);
-    std::memset(hangupString, 0, sizeof hangupString);
-    std::memset(resetString, 0, sizeof resetString);
-    std::memset(homeDir, 0, sizeof homeDir);
-    std::memset(startDir, 0, sizeof startDir);
-    std::memset(currentDir, 0, sizeof currentDir);
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
+    std::memset(hostState.initString, 0, sizeof hostState.initString);
+    std::memset(hostState.hangupString, 0, sizeof hostState.hangupString);
+    std::memset(hostState.resetString, 0, sizeof hostState.resetString);
+    std::memset(session.homeDir, 0, sizeof session.homeDir);
+    std::memset(session.startDir, 0, sizeof session.startDir);
+    std::memset(session.currentDir, 0, sizeof session.currentDir);
+    std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
 
-    expertMode = false;
-    chdirLevel = bootLevel = overwriteLevel = sysopLevel = 11;
-    viewLevel = 0;
-    userCount = 0;
-    accessCount = -1;
+    session.expertMode = false;
+    session.chdirLevel = session.bootLevel = session.overwriteLevel = session.sysopLevel = 11;
+    session.viewLevel = 0;
+    session.userCount = 0;
+    session.accessCount = -1;
 
-    homeDrive = currentDrive();
-    if (!getCurrentDirectory(-1, homeDir, homeDirSize - 1) && !hostFlags.abort) {
-        copyField(errorText, "Boot-Up path too long\n");
+    session.homeDrive = currentDrive();
+    if (!getCurrentDirectory(-1, session.homeDir, homeDirSize - 1) && !hostFlags.abort) {
+        copyField(hostState.errorText, "Boot-Up path too long\n");
         hostFlags.abort = true;
     }
     if (!hostFlags.abort) hostFlags.abort = readConfiguration(1) != 0;
-    if (debugMode) consoleReport("Debug ON\n");
+    if (session.debugMode) consoleReport("Debug ON\n");
     if (hostFlags.abort) return;
 
-    const PortResources& resources = portResources[comPort - 1];
-    modemPort = serialOpen(resources.baseAddress, resources.vectorNumber);
-    if (modemPort == nullptr) {
-        std::snprintf(errorText, sizeof errorText, "Failed to open COM%d\n", comPort);
+    const PortResources& resources = portResources[hostState.comPort - 1];
+    serial.modemPort = serialOpen(resources.baseAddress, resources.vectorNumber);
+    if (serial.modemPort == nullptr) {
+        std::snprintf(hostState.errorText, sizeof hostState.errorText, "Failed to open COM%d\n",
+                      hostState.comPort);
         hostFlags.abort = true;
         return;
     }
     portOpened = true;
-    serialSetLine(modemPort, baudRate, 'N', 8, 1);
+    serialSetLine(serial.modemPort, hostState.baudRate, 'N', 8, 1);
     if (!resetAndInitialiseModem()) {
         // A stop request during the modem's set-up is a stop, not a failure.
         hostFlags.abort = !stopRequested();
@@ -330,46 +328,46 @@ void startUp(bool& portOpened) {
         hostFlags.stop = true;
         return;
     }
-    if (!debugMode) clearScreen();
+    if (!session.debugMode) clearScreen();
     waitingScreen();
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
-    callerLogSetPort(comPort);
+    std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
+    callerLogSetPort(hostState.comPort);
     callerLog("host started");
 }
 
 void exitHost(bool portOpened) {
     if (portOpened) {
-        localMode = false;  // the host's own lines are the port's, not the last caller's
-        currentUser = -1;
-        std::string reason = hostFlags.abort ? errorText : "";
+        session.localMode = false;  // the host's own lines are the port's, not the last caller's
+        session.currentUser = -1;
+        std::string reason = hostFlags.abort ? hostState.errorText : "";
         while (!reason.empty() && reason.back() == '\n')
             reason.pop_back();
         callerLog("host stopped%s%s", reason.empty() ? "" : " after an abort: ", reason.c_str());
-        serialClose(modemPort);
+        serialClose(serial.modemPort);
     }
-    modemPort = nullptr;
-    if (!debugMode) clearScreen();
-    lastAbortReport.clear();
+    serial.modemPort = nullptr;
+    if (!session.debugMode) clearScreen();
+    hostState.lastAbortReport.clear();
     if (hostFlags.abort) {
-        lastAbortReport = "\n\n\nQuayside Execution Aborted!\n\n";
-        lastAbortReport += errorText;
-        lastAbortReport += "\n\n";
-        consoleWrite(lastAbortReport.c_str());
+        hostState.lastAbortReport = "\n\n\nQuayside Execution Aborted!\n\n";
+        hostState.lastAbortReport += hostState.errorText;
+        hostState.lastAbortReport += "\n\n";
+        consoleWrite(hostState.lastAbortReport.c_str());
     }
-    selectDrive(homeDrive);
-    setCurrentDirectory(homeDir);
+    selectDrive(session.homeDrive);
+    setCurrentDirectory(session.homeDir);
     setCursor(1);
 }
 
 }  // namespace
 
 const char* abortReport() {
-    return lastAbortReport.c_str();
+    return hostState.lastAbortReport.c_str();
 }
 
 int runHost() {
     hostFlags = HostFlags{};
-    ringHeard = false;
+    hostState.ringHeard = false;
     bool portOpened = false;
     startUp(portOpened);
     if (!hostFlags.abort) waitLoop();

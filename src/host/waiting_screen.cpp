@@ -9,24 +9,24 @@
 #include "serial/serial.h"
 
 void waitingScreen() {
-    putCentred(10, 1, 80, normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
-    putCentred(13, 1, 80, normalAttr, "Waiting for Ring");
-    putCentred(16, 1, 80, normalAttr, "Press <RETURN> once for local logon");
-    putCentred(17, 1, 80, normalAttr, "Press <RETURN> twice to exit Quayside");
-    putCentred(14, 1, 80, normalAttr,
-               ringbackEnabled ? " Ringback Enabled " : " Ringback Not Enabled ");
+    putCentred(10, 1, 80, console.normalAttr, " Quayside - V" QUAYSIDE_VERSION " ");
+    putCentred(13, 1, 80, console.normalAttr, "Waiting for Ring");
+    putCentred(16, 1, 80, console.normalAttr, "Press <RETURN> once for local logon");
+    putCentred(17, 1, 80, console.normalAttr, "Press <RETURN> twice to exit Quayside");
+    putCentred(14, 1, 80, console.normalAttr,
+               hostState.ringbackEnabled ? " Ringback Enabled " : " Ringback Not Enabled ");
 }
 
 int detectRingback() {
-    fillArea(13, 5, 1, 70, normalAttr, ' ');
-    fillArea(16, 5, 2, 70, normalAttr, ' ');
-    putCentred(13, 1, 80, normalAttr, "Waiting for Ringback");
+    fillArea(13, 5, 1, 70, console.normalAttr, ' ');
+    fillArea(16, 5, 2, 70, console.normalAttr, ' ');
+    putCentred(13, 1, 80, console.normalAttr, "Waiting for Ringback");
     int64_t lastRing = now().seconds;
-    std::memset(responseBuffer, 0, 20);
+    std::memset(serial.responseBuffer, 0, 20);
     while (!stopRequested()) {
         modemReadResponse(1000);
         int64_t since = now().seconds - lastRing;
-        if (std::strstr(responseBuffer, "RING") != nullptr) {
+        if (std::strstr(serial.responseBuffer, "RING") != nullptr) {
             if (since < 8) {
                 lastRing = now().seconds;  // a ring of the same series
             } else if (since > 60) {

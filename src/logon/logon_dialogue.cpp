@@ -21,7 +21,7 @@ int logonDialogue() {
     char firstName[firstNameSize] = {};
     char lastName[lastNameSize] = {};
     char password[passwordLength + 1] = {};
-    drainInput(modemPort);
+    drainInput(serial.modemPort);
 
     int position = 0;
     for (;;) {
@@ -29,7 +29,7 @@ int logonDialogue() {
         sendToCaller("    Enter First Name : ");
         int result = readCallerLine(logonLineLength, line, Echo::maskAfterTwoWords, 60000);
         // Before the time-out test: a local operator who stays silent stops the host too.
-        if (line[0] == '\0' && localMode) return -2;
+        if (line[0] == '\0' && session.localMode) return -2;
         if (result == -1) {
             callerLog("logon refused: no name given");
             return -1;  // a partly typed line does not help
@@ -71,12 +71,12 @@ int logonDialogue() {
         callerLog("logon refused: %s %s (no password given)", firstName, lastName);
         return -1;
     }
-    if (!equalsIgnoringCase(userTable[user]->password, password)) {
+    if (!equalsIgnoringCase(session.userTable[user]->password, password)) {
         callerLog("logon refused: %s %s (wrong password)", firstName, lastName);
         sendToCaller("\r\n\r\n\t\tInvalid Logon!!\r\n\r\n");
         return -1;
     }
-    currentUser = user;  // so the log names the caller from this line on
+    session.currentUser = user;  // so the log names the caller from this line on
     callerLog("logon accepted: %s %s", firstName, lastName);
     return user;
 }

@@ -6,7 +6,7 @@
 #include "session/session.h"
 
 void userListCommand(CommandLine&) {
-    if (userTable[currentUser]->level < viewLevel) {
+    if (session.userTable[session.currentUser]->level < session.viewLevel) {
         newLines(3, Bell::ring);
         sendToCaller("\tSorry! Insufficient security to view User list.");
         newLines(2, Bell::none);
@@ -15,16 +15,16 @@ void userListCommand(CommandLine&) {
         sendToCaller("\t\tCurrent User list : ");
         newLines(2, Bell::none);
         char entry[2 + sizeof UserEntry::firstName + 1 + sizeof UserEntry::lastName] = {};
-        for (int i = 0; i < userCount; ++i) {
+        for (int i = 0; i < session.userCount; ++i) {
             std::strcpy(entry, "\t\t");
-            std::strcat(entry, userTable[i]->firstName);
+            std::strcat(entry, session.userTable[i]->firstName);
             std::strcat(entry, " ");
-            std::strcat(entry, userTable[i]->lastName);
+            std::strcat(entry, session.userTable[i]->lastName);
             sendToCaller(entry);
             newLines(1, Bell::none);
             // From the 21st name on, ask before every name that follows.
-            if (i + 1 >= 21 && i + 1 < userCount && askContinue() == -1) break;
+            if (i + 1 >= 21 && i + 1 < session.userCount && askContinue() == -1) break;
         }
     }
-    if (!expertMode) pressEnterToContinue(60000);
+    if (!session.expertMode) pressEnterToContinue(60000);
 }

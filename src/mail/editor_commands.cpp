@@ -45,7 +45,7 @@ int editMessageLine(int lastLine, char* /*scratch*/) {
     int number = 0;
     if (!askLineNumber("Message line number to edit : ", number)) return -1;
     if (number < 1 || number > lastLine + 1) return 0;
-    char* text = messageLines[number - 1];
+    char* text = session.messageLines[number - 1];
     showNumberedLine(number, text);
     newLines(2, Bell::none);
 
@@ -70,15 +70,15 @@ int editMessageLine(int lastLine, char* /*scratch*/) {
         if (size >= messageWidth - 1) {
             // The replacement ran to the 69th column: the rest of it and the tail go.
             edited[messageWidth - 1] = '\0';
-            copyField(messageLines[number - 1], edited);
+            copyField(session.messageLines[number - 1], edited);
             return 0;
         }
     }
     std::strncat(edited, found + std::strlen(old), static_cast<size_t>(messageWidth - size));
     edited[messageWidth] = '\0';
-    copyField(messageLines[number - 1], edited);
+    copyField(session.messageLines[number - 1], edited);
     newLines(1, Bell::none);
-    showNumberedLine(number, messageLines[number - 1]);
+    showNumberedLine(number, session.messageLines[number - 1]);
     newLines(2, Bell::none);
     return 0;
 }
@@ -94,7 +94,7 @@ int deleteMessageLine(int lastLine, char* scratch) {
     newLines(1, Bell::none);
     if (answer[0] != 'Y' && answer[0] != 'y') return 0;
     for (int i = number - 1; i < lastLine; ++i)
-        copyField(messageLines[i], messageLines[i + 1]);
+        copyField(session.messageLines[i], session.messageLines[i + 1]);
     return 1;
 }
 
@@ -105,7 +105,7 @@ int insertMessageLine(int lastLine, char* scratch) {
     if (after < 1 || after > lastLine + 1 || lastLine + 1 >= messageMaxLines) return 0;
     sendToCaller(ruler);
     newLines(1, Bell::none);
-    showNumberedLine(after, messageLines[after - 1]);
+    showNumberedLine(after, session.messageLines[after - 1]);
     newLines(1, Bell::none);
     char prompt[16];
     std::snprintf(prompt, sizeof prompt, "%2d[", after + 1);
@@ -117,15 +117,16 @@ int insertMessageLine(int lastLine, char* scratch) {
     newLines(2, Bell::none);
     if (scratch[0] == '\0') return 0;
     for (int i = lastLine + 1; i > after; --i)
-        copyField(messageLines[i], messageLines[i - 1]);
-    copyField(messageLines[after], scratch);
+        copyField(session.messageLines[i], session.messageLines[i - 1]);
+    copyField(session.messageLines[after], scratch);
     return 0;
 }
 
 void listMessage(MailKind kind, int addressee, int lastLine, char* scratch) {
     if (kind == MailKind::personal) {
         std::snprintf(scratch, messageLineSize, " Your message to %s %s :\r\n\n",
-                      userTable[addressee]->firstName, userTable[addressee]->lastName);
+                      session.userTable[addressee]->firstName,
+                      session.userTable[addressee]->lastName);
     } else if (kind == MailKind::publicBoard) {
         copyBounded(scratch, messageLineSize, "Your Public message :\r\n\n");
     } else {
@@ -134,7 +135,7 @@ void listMessage(MailKind kind, int addressee, int lastLine, char* scratch) {
     newLines(2, Bell::none);
     sendToCaller(scratch);
     for (int i = 0; i <= lastLine; ++i) {
-        showNumberedLine(i + 1, messageLines[i], "\r\n");
+        showNumberedLine(i + 1, session.messageLines[i], "\r\n");
     }
     newLines(1, Bell::none);
 }

@@ -51,9 +51,9 @@ Message chooseMailbox(CommandLine& line) {
 
 // The log names the mailbox and the addressee, never the text.
 void logSavedMessage(MailKind kind, int addressee) {
-    if (kind == MailKind::personal && addressee >= 0 && addressee < userCount) {
-        callerLog("mail saved: personal to %s %s", userTable[addressee]->firstName,
-                  userTable[addressee]->lastName);
+    if (kind == MailKind::personal && addressee >= 0 && addressee < session.userCount) {
+        callerLog("mail saved: personal to %s %s", session.userTable[addressee]->firstName,
+                  session.userTable[addressee]->lastName);
     } else {
         callerLog("mail saved: %s",
                   kind == MailKind::publicBoard ? "public message" : "comment to the SysOp");
@@ -123,7 +123,7 @@ int findAddressee(char* firstName, char* lastName) {
     char reply[49] = {};
     newLines(1, Bell::none);
     sendToCaller("\tSend message to : ");
-    if (localMode) {
+    if (session.localMode) {
         localReadField(48, reply);
         if (reply[0] == '\0') return -1;
     } else if (readCallerLine(48, reply, Echo::characters, mailAnswerTimeoutMs) == -1) {
@@ -140,13 +140,13 @@ int findAddressee(char* firstName, char* lastName) {
     newLines(2, Bell::ring);
     sendToCaller(notFound);
     newLines(2, Bell::none);
-    if (!expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
+    if (!session.expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
     return -1;
 }
 
 void enterMessageCommand(CommandLine& line, int commentOnly) {
     newLines(2, Bell::none);
-    zeroFill(sizeof messageLines, messageLines);
+    zeroFill(sizeof session.messageLines, session.messageLines);
     Message message;
     if (commentOnly) {
         message.kind = MailKind::comments;

@@ -32,7 +32,8 @@ KillTexts killTexts(MailKind kind) {
 void killMailbox(MailKind kind) {
     KillTexts texts = killTexts(kind);
     char path[mailPathSize];
-    if (!mailboxExists(kind, currentUser) || !mailFilePath(kind, currentUser, path, sizeof path)) {
+    if (!mailboxExists(kind, session.currentUser) ||
+        !mailFilePath(kind, session.currentUser, path, sizeof path)) {
         sendToCaller(texts.missing);
         newLines(2, Bell::none);
         return;
@@ -41,7 +42,7 @@ void killMailbox(MailKind kind) {
     sendToCaller(" Continue ([Y]/{N}) ? : ");
     char answer[2] = {};
     // What was typed counts even when the answer timed out.
-    if (localMode) {
+    if (session.localMode) {
         localReadField(1, answer);
     } else {
         readCallerLine(1, answer, Echo::characters, mailAnswerTimeoutMs);
@@ -65,5 +66,5 @@ void killMailCommand(CommandLine& line) {
         kind = MailKind::none;
     }
     if (kind != MailKind::none) killMailbox(kind);
-    if (!expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
+    if (!session.expertMode) pressEnterToContinue(mailAnswerTimeoutMs);
 }

@@ -26,8 +26,8 @@ bool mailFilePath(MailKind kind, int owner, char* path, size_t size) {
     const char* name = nullptr;
     switch (kind) {
         case MailKind::personal:
-            if (owner < 0 || owner >= userCount) return false;
-            name = userTable[owner]->mailName;
+            if (owner < 0 || owner >= session.userCount) return false;
+            name = session.userTable[owner]->mailName;
             break;
         case MailKind::publicBoard:
             name = publicMailName;
@@ -38,9 +38,9 @@ bool mailFilePath(MailKind kind, int owner, char* path, size_t size) {
         case MailKind::none:
             return false;
     }
-    size_t home = std::strlen(homeDir);
-    const char* separator = home > 0 && homeDir[home - 1] == '\\' ? "" : "\\";
-    int length = std::snprintf(path, size, "%s%s%s.QS", homeDir, separator, name);
+    size_t home = std::strlen(session.homeDir);
+    const char* separator = home > 0 && session.homeDir[home - 1] == '\\' ? "" : "\\";
+    int length = std::snprintf(path, size, "%s%s%s.QS", session.homeDir, separator, name);
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
@@ -54,17 +54,17 @@ void mailDateText(int64_t seconds, char* text, size_t size) {
 }
 
 int formatMessage(int sender, int64_t seconds, int lastLine, char* text, size_t size) {
-    if (sender < 0 || sender >= userCount || lastLine < 0 || lastLine >= messageMaxLines) {
+    if (sender < 0 || sender >= session.userCount || lastLine < 0 || lastLine >= messageMaxLines) {
         return -1;
     }
     char date[40];
     mailDateText(seconds, date, sizeof date);
-    const UserEntry* from = userTable[sender];
+    const UserEntry* from = session.userTable[sender];
     int length =
         std::snprintf(text, size, "FROM: %s %s on %s\n\n\n", from->firstName, from->lastName, date);
     for (int i = 0; i <= lastLine && length >= 0 && static_cast<size_t>(length) < size; ++i) {
         length += std::snprintf(text + length, size - static_cast<size_t>(length), "%.*s\n",
-                                messageWidth, messageLines[i]);
+                                messageWidth, session.messageLines[i]);
     }
     if (length < 0 || static_cast<size_t>(length) >= size) return -1;
     length += std::snprintf(text + length, size - static_cast<size_t>(length), ".\n");
@@ -75,7 +75,7 @@ int saveMessage(MailKind kind, int addressee, int lastLine) {
     char path[mailPathSize];
     char text[messageTextSize];
     if (!mailFilePath(kind, addressee, path, sizeof path)) return -1;
-    int length = formatMessage(currentUser, now().seconds, lastLine, text, sizeof text);
+    int length = formatMessage(session.currentUser, now().seconds, lastLine, text, sizeof text);
     if (length < 0) return -1;
     return dosAppendWhole(path, text, static_cast<size_t>(length));
 }

@@ -52,7 +52,7 @@ bool readMailSelection(CommandLine& line, const ScreenTable& menu, char* selecti
     }
     sendScreen(menu);
     bool answered = true;
-    if (localMode) {
+    if (session.localMode) {
         localReadField(1, selection);
     } else {
         answered = readCallerLine(1, selection, Echo::characters, mailAnswerTimeoutMs) != -1;
@@ -78,8 +78,8 @@ MailKind mailKindOf(char letter) {
 }
 
 bool userIsSysop() {
-    return currentUser >= 0 && currentUser < userCount &&
-           userTable[currentUser]->level >= sysopLevel;
+    return session.currentUser >= 0 && session.currentUser < session.userCount &&
+           session.userTable[session.currentUser]->level >= session.sysopLevel;
 }
 
 bool mailboxExists(MailKind kind, int owner) {

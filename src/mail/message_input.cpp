@@ -19,7 +19,7 @@ namespace {
 // with an extended code (0, then its scan code) has no meaning here and is skipped whole.
 // The line is not read while the operator writes locally.
 int pollKey() {
-    int key = modemPort != nullptr && !localMode ? serialGet(modemPort) : -1;
+    int key = serial.modemPort != nullptr && !session.localMode ? serialGet(serial.modemPort) : -1;
     if (keyWaiting()) {
         key = readKey();
         if (key == 0) {
@@ -61,7 +61,7 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
         }
         armTimeout = true;
         KeyEffect effect = messageKey(state, key);
-        if (!localMode) {
+        if (!session.localMode) {
             // The editor's own bytes never wait: one that finds the ring full is dropped.
             for (int i = 0; i < effect.count; ++i)
                 callerPut(static_cast<uint8_t>(effect.toCaller[i]));
@@ -74,9 +74,9 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
 }  // namespace
 
 int messageInput(int width, int32_t timeoutMs) {
-    MessageInputState state{messageLines, width, 0, 0};
+    MessageInputState state{session.messageLines, width, 0, 0};
     for (state.line = 0; state.line < messageMaxLines; ++state.line) {
-        char* text = messageLines[state.line];
+        char* text = session.messageLines[state.line];
         char prompt[16];
         std::snprintf(prompt, sizeof prompt, "%2d[", state.line + 1);
         sendToCaller(prompt);

@@ -14,7 +14,8 @@ const char* mailFileName(MailKind kind, char* path) {
     // displayTextFile looks in homeDir itself: only the name goes to it.
     switch (kind) {
         case MailKind::personal:
-            std::snprintf(path, mailPathSize, "%s.QS", userTable[currentUser]->mailName);
+            std::snprintf(path, mailPathSize, "%s.QS",
+                          session.userTable[session.currentUser]->mailName);
             return path;
         case MailKind::publicBoard:
             return "PUBLIC.QS";
@@ -49,7 +50,7 @@ void notice(bool& shown, Bell bell, const char* text) {
 
 void mailNotices() {
     bool shown = false;
-    if (mailboxExists(MailKind::personal, currentUser)) {
+    if (mailboxExists(MailKind::personal, session.currentUser)) {
         notice(shown, Bell::ring, "\t\t>>> You have Personal mail waiting! <<<");
     }
     if (mailboxExists(MailKind::publicBoard, -1)) {
@@ -77,5 +78,5 @@ void readMailCommand(CommandLine& line) {
             newLines(2, Bell::none);
         }
     }
-    if (!expertMode) pressEnterToContinue(120000);
+    if (!session.expertMode) pressEnterToContinue(120000);
 }

@@ -1,13 +1,11 @@
 // Everything of the old machine that lives for the whole run, in one object: the clock,
-// the event loop and the idle wait over it, the stop request, the screen with its painter,
-// the keyboard, the terminal's restore, the drive table and the COM port table.
+// the event loop and the idle wait over it, the deadline and the stop request, the screen with its
+// painter, the keyboard, the terminal's restore, the drive table and the COM port table.
 //
 // It is created at the program's entry (the first call of platform()) and reached through
 // platform() alone; each part has one reset, its subsystem's own (screenReset,
 // keyboardReset, idleReset, deadlineReset, drivesReset, comReset).
 #pragma once
-
-#include <csignal>
 
 #include "platform/disk/drive_table.h"
 #include "platform/line/com_ports.h"
@@ -16,6 +14,7 @@
 #include "platform/screen/terminal_painter.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/time/clock.h"
+#include "platform/time/deadline.h"
 #include "platform/time/event_loop.h"
 #include "platform/time/idle.h"
 
@@ -23,7 +22,7 @@ struct Platform {
     ClockState clock;
     EventLoop loop;
     IdleState idle;
-    volatile std::sig_atomic_t stopFlag = 0;  // set by the stop signals' handler
+    DeadlineState deadline;
     VideoState video;
     PainterState painter;
     KeyboardState keyboard;

@@ -6,33 +6,30 @@
 #include "platform/time/deadline.h"
 #include "serial/serial.h"
 
-namespace {
-bool watching = false;
-bool lost = false;
-}  // namespace
-
 Carrier serialCarrier(SerialPort* port) {
     if (port == nullptr || !port->backend) return Carrier::unknown;
     return port->backend->carrier();
 }
 
 void callerWatchStart() {
-    watching = true;
-    lost = false;
+    serial.callerWatched = true;
+    serial.callerGone = false;
 }
 
 void callerWatchStop() {
-    watching = false;
-    lost = false;
+    serial.callerWatched = false;
+    serial.callerGone = false;
 }
 
 bool callerLost() {
-    if (watching && !lost && serialCarrier(modemPort) == Carrier::absent) lost = true;
-    return lost;
+    if (serial.callerWatched && !serial.callerGone &&
+        serialCarrier(serial.modemPort) == Carrier::absent)
+        serial.callerGone = true;
+    return serial.callerGone;
 }
 
 void callerGiveUp() {
-    if (watching) lost = true;
+    if (serial.callerWatched) serial.callerGone = true;
 }
 
 bool waitInterrupted() {

@@ -8,24 +8,22 @@
 #include "platform/time/idle.h"
 #include "serial/serial.h"
 
-char responseBuffer[responseBufferSize] = {};
+SerialState serial;
 
 namespace {
 constexpr int columnsPerLine = 79;
 constexpr uint8_t escapeCharacter = '+';
 
-int plusRun = 0;  // '+' characters just sent toward the caller, one after another
-
 // Queues one byte of text; false when the ring is full. The third '+' of a run goes in
 // only with its NUL behind it, so the two never part.
 bool putText(uint8_t byte) {
-    const bool third = byte == escapeCharacter && plusRun == 2;
-    if (third && serialTransmitRoom(modemPort) < 2) return false;
-    if (serialPut(byte, modemPort) != 0) return false;
-    plusRun = byte == escapeCharacter ? plusRun + 1 : 0;
+    const bool third = byte == escapeCharacter && serial.plusRun == 2;
+    if (third && serialTransmitRoom(serial.modemPort) < 2) return false;
+    if (serialPut(byte, serial.modemPort) != 0) return false;
+    serial.plusRun = byte == escapeCharacter ? serial.plusRun + 1 : 0;
     if (third) {
-        serialPut(0, modemPort);
-        plusRun = 0;
+        serialPut(0, serial.modemPort);
+        serial.plusRun = 0;
     }
     return true;
 }
@@ -58,7 +56,7 @@ int modemGetByte(int32_t timeoutMs) {
     for (;;) {
         // A caller who is gone sends nothing more: what is left in the ring is not theirs.
         if (waitInterrupted()) return -1;
-        int byte = serialGet(modemPort);
+        int byte = serialGet(serial.modemPort);
         if (byte >= 0) return byte;
         if (deadlineExpired()) return -1;
         idle();
@@ -66,7 +64,7 @@ int modemGetByte(int32_t timeoutMs) {
 }
 
 void modemReadResponse(int32_t timeoutMs) {
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
+    std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
     int position = 0;
     int32_t wait = timeoutMs;
     // A line that keeps sending (a caller's trickle) holds the read no longer than a drain.
@@ -79,10 +77,10 @@ void modemReadResponse(int32_t timeoutMs) {
             wait = 100;
             continue;
         }
-        responseBuffer[position++] = static_cast<char>(byte);
+        serial.responseBuffer[position++] = static_cast<char>(byte);
         if (position == responseBufferSize - 1) break;
     }
-    responseBuffer[position] = '\0';
+    serial.responseBuffer[position] = '\0';
 }
 
 void drainInput(SerialPort*) {
@@ -109,7 +107,8 @@ void modemSendString(const char* text, int32_t timeoutMs) {
         if (!putTextWaiting(static_cast<uint8_t>(*p), timeoutMs)) return;
         if (++count == columnsPerLine) {
             for (uint8_t end : {uint8_t{'\r'}, uint8_t{'\n'}}) {
-                if (!putText(end) && modemPutRetry(end, modemPort, timeoutMs) == 1) plusRun = 0;
+                if (!putText(end) && modemPutRetry(end, serial.modemPort, timeoutMs) == 1)
+                    serial.plusRun = 0;
             }
             count = 0;
         }
@@ -119,7 +118,7 @@ void modemSendString(const char* text, int32_t timeoutMs) {
 int linkPutByte(uint8_t byte) {
     // Transfer data goes as it is (no escape guard): a block never starts with '+'.
     const int64_t stallEnd = clockMillis(now()) + outputStallLimitMs;
-    while (serialPut(byte, modemPort) != 0) {
+    while (serialPut(byte, serial.modemPort) != 0) {
         if (waitInterrupted()) return -1;
         if (clockMillis(now()) >= stallEnd) {
             callerGiveUp();
@@ -141,7 +140,7 @@ void modemEscape() {
     delayMs(1000);  // guard time, counted from the call: queued bytes may still be leaving
     int queued = 0;
     while (queued < 3 && !stopRequested()) {
-        if (serialPut('+', modemPort) == 0) ++queued;
+        if (serialPut('+', serial.modemPort) == 0) ++queued;
         delayMs(50);
     }
     delayMs(2000);
@@ -152,7 +151,7 @@ void hangUp(SerialPort* port, const char* hangupString) {
         modemEscape();
         modemSendString(hangupString, 1000);
         // Nothing at all came from the line before the hang-up: try once more.
-        if (responseBuffer[0] == '\0') {
+        if (serial.responseBuffer[0] == '\0') {
             modemEscape();
             modemSendString(hangupString, 1000);
         }
@@ -169,9 +168,6 @@ void hangUpByDtr(SerialPort* port) {
 }
 
 void serialReset() {
-    if (modemPort != nullptr) serialClose(modemPort);
-    modemPort = nullptr;
-    plusRun = 0;
-    callerWatchStop();
-    std::memset(responseBuffer, 0, sizeof responseBuffer);
+    if (serial.modemPort != nullptr) serialClose(serial.modemPort);
+    serial = {};
 }

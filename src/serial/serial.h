@@ -40,8 +40,6 @@ constexpr uint8_t modemControlDtr = 0x01;
 constexpr uint8_t modemControlRts = 0x02;
 constexpr uint8_t modemControlOut2 = 0x08;
 
-extern SerialPort* modemPort;
-
 // The port of a UART base address (0x3F8 COM1, 0x2F8 COM2, 0x3E8 COM3, 0x2E8 COM4);
 // nullptr when its backend cannot be opened.
 SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber);
@@ -60,8 +58,18 @@ int comNumberOf(uint16_t baseAddress);
 // ---- Modem dialogue ----
 
 constexpr int responseBufferSize = 1024;
-// The last modem response line; during a call the caller's command line.
-extern char responseBuffer[responseBufferSize];
+
+// The serial subsystem's run-wide state, as one record: a new one is the state before
+// start-up (serialReset closes the port first).
+struct SerialState {
+    SerialPort* modemPort = nullptr;
+    // The last modem response line; during a call the caller's command line.
+    char responseBuffer[responseBufferSize] = {};
+    int plusRun = 0;             // '+' characters just sent toward the caller, one after another
+    bool callerWatched = false;  // from the answered call's CONNECT to its hang-up
+    bool callerGone = false;     // the caller can no longer be reached (see callerLost)
+};
+extern SerialState serial;
 
 void modemSendString(const char* text, int32_t timeoutMs);
 int modemPutRetry(uint8_t byte, SerialPort* port, int32_t timeoutMs);

@@ -13,8 +13,6 @@
 #include "platform/time/idle.h"
 #include "serial/serial.h"
 
-SerialPort* modemPort = nullptr;
-
 namespace {
 uint16_t nextSlot(uint16_t slot) {
     return static_cast<uint16_t>((slot + 1) % ringSize);

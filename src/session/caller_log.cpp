@@ -12,12 +12,10 @@
 #include <ctime>
 
 #include "platform/screen/terminal_painter.h"
+#include "platform/text/bounded_copy.h"
 #include "session/session.h"
 
 namespace {
-int logFile = -1;
-bool toStandardError = true;
-char portName[8] = "COM1";
 
 constexpr size_t eventLimit = 200;  // a command line is 70 characters; room to spare
 
@@ -40,9 +38,11 @@ void writeAll(int descriptor, const std::string& text) {
 
 // The logged-on user's names, or "-".
 std::string callerName() {
-    if (currentUser < 0 || currentUser >= userCount || userTable[currentUser] == nullptr)
+    if (session.currentUser < 0 || session.currentUser >= session.userCount ||
+        session.userTable[session.currentUser] == nullptr)
         return "-";
-    return std::string(userTable[currentUser]->firstName) + " " + userTable[currentUser]->lastName;
+    return std::string(session.userTable[session.currentUser]->firstName) + " " +
+           session.userTable[session.currentUser]->lastName;
 }
 }  // namespace
 
@@ -73,40 +73,40 @@ bool callerLogOpen(const char* path, std::string& error) {
         return false;
     }
     callerLogClose();
-    logFile = descriptor;
+    session.logFile = descriptor;
     return true;
 }
 
 void callerLogClose() {
-    if (logFile >= 0) close(logFile);
-    logFile = -1;
+    if (session.logFile >= 0) close(session.logFile);
+    session.logFile = -1;
 }
 
 void callerLogToStandardError(bool on) {
-    toStandardError = on;
+    session.logToStandardError = on;
 }
 
 void callerLogSetPort(int comPort) {
-    std::snprintf(portName, sizeof portName, "COM%d", comPort);
+    std::snprintf(session.logPortName, sizeof session.logPortName, "COM%d", comPort);
 }
 
 void callerLog(const char* format, ...) {
     static const bool errorOnTerminal = isatty(STDERR_FILENO) != 0;
-    bool standardError = toStandardError && !(errorOnTerminal && screenPainting());
-    if (!standardError && logFile < 0) return;
+    bool standardError = session.logToStandardError && !(errorOnTerminal && screenPainting());
+    if (!standardError && session.logFile < 0) return;
     char event[eventLimit + 1];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(event, sizeof event, format, arguments);
     va_end(arguments);
-    std::string text =
-        callerLogFormat(now(), localMode ? "LOCAL" : portName, callerName().c_str(), event);
+    std::string text = callerLogFormat(now(), session.localMode ? "LOCAL" : session.logPortName,
+                                       callerName().c_str(), event);
     if (standardError) writeAll(STDERR_FILENO, text);
-    if (logFile >= 0) writeAll(logFile, text);
+    if (session.logFile >= 0) writeAll(session.logFile, text);
 }
 
 void callerLogReset() {
     callerLogClose();
-    toStandardError = true;
-    std::snprintf(portName, sizeof portName, "COM1");
+    session.logToStandardError = true;
+    copyField(session.logPortName, "COM1");
 }

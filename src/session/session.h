@@ -26,11 +26,6 @@ struct AccessEntry {
 
 constexpr int userTableSize = 25;
 constexpr int accessTableSize = 25;
-extern UserEntry* userTable[userTableSize];
-extern AccessEntry* accessTable[accessTableSize];
-extern int userCount;    // loaded users
-extern int accessCount;  // index of the last loaded rule, -1 for none
-
 // Creates the records once and clears them (a reload finds them in place). 0, or 1 when
 // memory ran out (the records that could be made are there and cleared).
 int allocateTables();
@@ -42,26 +37,37 @@ int findUser(const char* first, const char* last);
 // Equality ignoring the case of the ASCII letters only.
 bool equalsIgnoringCase(const char* a, const char* b);
 
-// ---- Security thresholds (BOOT:, OVERWRITE:, SYSOP:, VIEW:, CHDIR:) ----
-
-extern int bootLevel, overwriteLevel, sysopLevel, viewLevel, chdirLevel;
-
 // ---- Run-wide caller state ----
 
 constexpr int homeDirSize = 64;
 constexpr int messageLineCount = 20;
 constexpr int messageLineSize = 80;
 
-extern char homeDir[homeDirSize];     // "C:\" and the path the host was started from
-extern char startDir[homeDirSize];    // START: root of the file area
-extern char currentDir[homeDirSize];  // the caller's position in the file area
-extern char messageLines[messageLineCount][messageLineSize];
-extern int homeDrive;    // 0 = A
-extern int startDrive;   // drive of START:
-extern bool localMode;   // the caller is the local operator: nothing goes to the line
-extern bool expertMode;  // short prompts
-extern bool debugMode;   // modem dialogue shown on the console
-extern int currentUser;  // index in userTable, -1 before a local logon
+// The session's run-wide state, as one record: a new one is the state before start-up.
+struct SessionState {
+    UserEntry* userTable[userTableSize] = {};
+    AccessEntry* accessTable[accessTableSize] = {};
+    int userCount = 0;     // loaded users
+    int accessCount = -1;  // index of the last loaded rule, -1 for none
+    // Security thresholds (BOOT:, OVERWRITE:, SYSOP:, VIEW:, CHDIR:)
+    int bootLevel = 11, overwriteLevel = 11, sysopLevel = 11, viewLevel = 0, chdirLevel = 11;
+    char homeDir[homeDirSize] = {};     // "C:\" and the path the host was started from
+    char startDir[homeDirSize] = {};    // START: root of the file area
+    char currentDir[homeDirSize] = {};  // the caller's position in the file area
+    char messageLines[messageLineCount][messageLineSize] = {};
+    int homeDrive = 0;        // 0 = A
+    int startDrive = 0;       // drive of START:
+    bool localMode = false;   // the caller is the local operator: nothing goes to the line
+    bool expertMode = false;  // short prompts
+    bool debugMode = false;   // modem dialogue shown on the console
+    int currentUser = -1;     // index in userTable, -1 before a local logon
+    // The caller log's file (-1: none), whether it goes to standard error too, and the
+    // line named in it.
+    int logFile = -1;
+    bool logToStandardError = true;
+    char logPortName[8] = "COM1";
+};
+extern SessionState session;
 
 // Tests: tables released and every value back to its state before start-up.
 void sessionReset();

@@ -5,11 +5,6 @@
 #include "platform/text/bounded_copy.h"
 #include "session/session.h"
 
-UserEntry* userTable[userTableSize] = {};
-AccessEntry* accessTable[accessTableSize] = {};
-int userCount = 0;
-int accessCount = -1;
-
 namespace {
 void clearUser(UserEntry* user) {
     std::memset(user, 0, sizeof *user);
@@ -29,7 +24,7 @@ int lowerAscii(int c) {
 int allocateTables() {
     int failed = 0;
     // A reload finds the records in place: they are only cleared, so memory never grows.
-    for (auto& slot : userTable) {
+    for (auto& slot : session.userTable) {
         if (slot == nullptr) slot = new (std::nothrow) UserEntry;
         if (slot == nullptr) {
             failed = 1;
@@ -37,7 +32,7 @@ int allocateTables() {
         }
         clearUser(slot);
     }
-    for (auto& slot : accessTable) {
+    for (auto& slot : session.accessTable) {
         if (slot == nullptr) slot = new (std::nothrow) AccessEntry;
         if (slot == nullptr) {
             failed = 1;
@@ -49,11 +44,11 @@ int allocateTables() {
 }
 
 void releaseTables() {
-    for (auto& slot : userTable) {
+    for (auto& slot : session.userTable) {
         delete slot;
         slot = nullptr;
     }
-    for (auto& slot : accessTable) {
+    for (auto& slot : session.accessTable) {
         delete slot;
         slot = nullptr;
     }
@@ -84,9 +79,9 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 int findUser(const char* first, const char* last) {
     int found = -1;
     // No early stop: of several equal entries the last one counts.
-    for (int i = 0; i < userCount; ++i) {
-        if (equalsIgnoringCase(userTable[i]->firstName, first) &&
-            equalsIgnoringCase(userTable[i]->lastName, last)) {
+    for (int i = 0; i < session.userCount; ++i) {
+        if (equalsIgnoringCase(session.userTable[i]->firstName, first) &&
+            equalsIgnoringCase(session.userTable[i]->lastName, last)) {
             found = i;
         }
     }

@@ -37,7 +37,7 @@ int recordingShell(const char* setting) {
     char text[81];
     screenRowText(1, text);
     rowOneSeen = text;
-    depthSeen = windowDepth;
+    depthSeen = console.windowDepth;
     return 0;
 }
 
@@ -108,7 +108,7 @@ TEST_F(DosShellTest, BlankFullScreenWindowWhileTheShellRunsAndTheScreenAfterward
     EXPECT_EQ(rowOneSeen, "Type EXIT to return to program . . ." + std::string(44, ' '));
 
     EXPECT_EQ(0, std::memcmp(before, videoMemory(), sizeof before));
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
     EXPECT_EQ(consoleWhereX(), 12);
     EXPECT_EQ(consoleWhereY(), 7);
 }
@@ -147,7 +147,7 @@ TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
     got << in.rdbuf();
     EXPECT_EQ(got.str(), "$P$$");
     EXPECT_STREQ(std::getenv("PROMPT"), "$N$G");
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
 }
 
 TEST_F(DosShellTest, InterruptKeysDuringTheShellDoNotEndTheHost) {
@@ -157,7 +157,7 @@ TEST_F(DosShellTest, InterruptKeysDuringTheShellDoNotEndTheHost) {
     ASSERT_FALSE(script.empty());
     setenv("SHELL", script.c_str(), 1);
     dosShell();
-    EXPECT_EQ(windowDepth, -1);  // still here
+    EXPECT_EQ(console.windowDepth, -1);  // still here
     struct sigaction interrupt {};
     sigaction(SIGINT, nullptr, &interrupt);
     EXPECT_EQ(interrupt.sa_handler, SIG_DFL);  // and the host's own handling is back
@@ -172,6 +172,6 @@ TEST_F(DosShellTest, ShellThatCannotBeStartedReturnsAtOnce) {
     EXPECT_LT(elapsed, std::chrono::seconds(2));
     EXPECT_EQ(screenCell(3, 3).character, 'k');
     EXPECT_EQ(screenCell(1, 1).character, ' ');
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
 }
 }  // namespace

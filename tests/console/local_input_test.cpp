@@ -103,7 +103,7 @@ TEST_F(LocalInputTest, AltCOpensTheShellFromReadLineAndInputContinues) {
     EXPECT_EQ(rowOneDuringShell.substr(0, 36), "Type EXIT to return to program . . .");
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(inputCells(4), "abc ");
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
     char row20[81];
     screenRowText(20, row20);
     EXPECT_EQ(std::string(row20).substr(0, 18), "the screen beneath");

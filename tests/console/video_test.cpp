@@ -137,8 +137,8 @@ TEST_F(VideoTest, MakeAttrAndVideoInit) {
     EXPECT_EQ(makeAttr(15, 1), 0x1F);
     EXPECT_EQ(makeAttr(14, 4), 0x4E);
     videoInit();
-    EXPECT_EQ(videoMode, 3);
-    EXPECT_EQ(windowDepth, -1);
-    EXPECT_EQ(videoSegment, videoMemory());
+    EXPECT_EQ(console.videoMode, 3);
+    EXPECT_EQ(console.windowDepth, -1);
+    EXPECT_EQ(console.videoSegment, videoMemory());
 }
 }  // namespace

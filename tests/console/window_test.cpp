@@ -37,7 +37,7 @@ TEST_F(WindowTest, CloseRestoresCellsTextWindowAttributeAndCursor) {
     copyScreen(before);
 
     openWindow(5, 10, 10, 60, 0x07, 0x0F, 0);
-    EXPECT_EQ(windowDepth, 0);
+    EXPECT_EQ(console.windowDepth, 0);
     TextInfo info;
     consoleGetTextInfo(&info);
     EXPECT_EQ(info.left, 10);
@@ -55,7 +55,7 @@ TEST_F(WindowTest, CloseRestoresCellsTextWindowAttributeAndCursor) {
     EXPECT_EQ(rowText(7).substr(12, 6), "inside");
 
     closeWindow();
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
     EXPECT_TRUE(sameScreen(before));
     consoleGetTextInfo(&info);
     EXPECT_EQ(info.left, 1);
@@ -79,14 +79,14 @@ TEST_F(WindowTest, NestedWindowsRestoreInStackOrder) {
     int outerX = consoleWhereX(), outerY = consoleWhereY();
 
     openWindow(4, 5, 5, 20, 0x17, 0x1F, 3);
-    EXPECT_EQ(windowDepth, 1);
+    EXPECT_EQ(console.windowDepth, 1);
     // The inner window saved the outer window's rectangle and its cursor.
-    EXPECT_EQ(windowStack[1].left, 2);
-    EXPECT_EQ(windowStack[1].right, 71);
-    EXPECT_EQ(windowStack[1].cursorX, outerX);
-    EXPECT_EQ(windowStack[1].cursorY, outerY);
-    EXPECT_EQ(windowStack[1].style, 3);
-    EXPECT_EQ(windowStack[1].frameAttribute, 0x1F);
+    EXPECT_EQ(console.windowStack[1].left, 2);
+    EXPECT_EQ(console.windowStack[1].right, 71);
+    EXPECT_EQ(console.windowStack[1].cursorX, outerX);
+    EXPECT_EQ(console.windowStack[1].cursorY, outerY);
+    EXPECT_EQ(console.windowStack[1].style, 3);
+    EXPECT_EQ(console.windowStack[1].frameAttribute, 0x1F);
 
     closeWindow();
     EXPECT_TRUE(sameScreen(screen1));
@@ -94,20 +94,20 @@ TEST_F(WindowTest, NestedWindowsRestoreInStackOrder) {
     EXPECT_EQ(consoleWhereY(), outerY);
     closeWindow();
     EXPECT_TRUE(sameScreen(screen0));
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
 }
 
 TEST_F(WindowTest, EleventhWindowIsNotOpened) {
     for (int i = 0; i < 10; ++i)
         openWindow(1 + i, 1 + i, 25 - 2 * i, 80 - 2 * i, 0x07, 0x07, 0);
-    EXPECT_EQ(windowDepth, 9);
+    EXPECT_EQ(console.windowDepth, 9);
     Cell before[screenRows * screenColumns];
     copyScreen(before);
     TextInfo infoBefore, infoAfter;
     consoleGetTextInfo(&infoBefore);
 
     openWindow(12, 12, 3, 10, 0x70, 0x70, 4);
-    EXPECT_EQ(windowDepth, 9);
+    EXPECT_EQ(console.windowDepth, 9);
     EXPECT_TRUE(sameScreen(before));
     consoleGetTextInfo(&infoAfter);
     EXPECT_EQ(infoAfter.left, infoBefore.left);
@@ -115,8 +115,8 @@ TEST_F(WindowTest, EleventhWindowIsNotOpened) {
 
     // Its matching close closes the enclosing (10th) window.
     closeWindow();
-    EXPECT_EQ(windowDepth, 8);
-    while (windowDepth >= 0)
+    EXPECT_EQ(console.windowDepth, 8);
+    while (console.windowDepth >= 0)
         closeWindow();
     EXPECT_EQ(rowText(1), std::string(80, ' '));
 }
@@ -126,7 +126,7 @@ TEST_F(WindowTest, CloseWithNoWindowOpenChangesNothing) {
     Cell before[screenRows * screenColumns];
     copyScreen(before);
     closeWindow();
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
     EXPECT_TRUE(sameScreen(before));
 }
 

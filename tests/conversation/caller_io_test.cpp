@@ -21,12 +21,12 @@ class CallerIo : public HostRun {
   protected:
     void SetUp() override {
         HostRun::SetUp();
-        comPort = 1;
-        modemPort = serialOpen(0x3F8, 0x0C);
-        ASSERT_NE(modemPort, nullptr);
-        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        hostState.comPort = 1;
+        serial.modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(serial.modemPort, nullptr);
+        serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
         modem->online = true;
-        copyField(homeDir, "C:\\");
+        copyField(session.homeDir, "C:\\");
         startMs = clockMillis(now());
         idleSetHook([this] { modem->tick(elapsedMs()); });
     }
@@ -210,7 +210,7 @@ TEST_F(CallerIo, MessageModeAsksBetweenMessagesNotAfterTheLast) {
 
 TEST_F(CallerIo, HomeDirectoryTooLongForThePathMeansNoFile) {
     writeFile("QUAYSIDE.WEL", "hello\r\n");
-    copyField(homeDir, "C:\\AVERYLONGDIRECTORYNAME\\THATDOESNOTFIT");
+    copyField(session.homeDir, "C:\\AVERYLONGDIRECTORYNAME\\THATDOESNOTFIT");
     EXPECT_EQ(displayTextFile("QUAYSIDE.WEL", TextMode::plain), -1);
     EXPECT_EQ(modem->callerReceived, "");
 }

@@ -59,7 +59,7 @@ TEST_P(ChangeCases, MovesOrTellsWhyNot) {
     int result = changeDirectory(c.path);
     EXPECT_EQ(result, c.told.empty() ? 0 : -1);
     EXPECT_EQ(received(), c.told);
-    EXPECT_STREQ(currentDir, c.landsIn);
+    EXPECT_STREQ(session.currentDir, c.landsIn);
     // currentDir always names where the caller really stands.
     char here[64];
     ASSERT_TRUE(getCurrentDirectory(-1, here, sizeof here));
@@ -100,7 +100,7 @@ TEST_F(ChangeDirectory, RefusedDirectoryIsNotLeftWaitingOnItsDrive) {
     ASSERT_EQ(changeDirectory("D:\\FILES"), -1);
     // A bare D: lands where D: stood before the refused change, not in D:\FILES.
     ASSERT_EQ(changeDirectory("D:"), 0);
-    EXPECT_STREQ(currentDir, "D:\\");
+    EXPECT_STREQ(session.currentDir, "D:\\");
 }
 
 TEST_F(ChangeDirectory, BareDriveIsJudgedByTheRuleOfWhereItLands) {
@@ -108,7 +108,7 @@ TEST_F(ChangeDirectory, BareDriveIsJudgedByTheRuleOfWhereItLands) {
     logOn(6);
     EXPECT_EQ(changeDirectory("D:"), -1);
     EXPECT_EQ(received(), insufficient);
-    EXPECT_STREQ(currentDir, "C:\\FILES");
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
     EXPECT_EQ(currentDrive(), 2);
 }
 
@@ -118,9 +118,9 @@ TEST_F(ChangeDirectory, RefusalInAVanishedDirectoryKeepsThePosition) {
     standIn("C:\\FILES\\GONE");
     std::filesystem::remove(directory + "/FILES/GONE");
     EXPECT_EQ(changeDirectory("..\\..\\PRIVATE"), -1);
-    EXPECT_STREQ(currentDir, "C:\\FILES\\GONE");
+    EXPECT_STREQ(session.currentDir, "C:\\FILES\\GONE");
     EXPECT_EQ(changeDirectory(".."), 0);
-    EXPECT_STREQ(currentDir, "C:\\FILES");
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
 }
 
 // ---- The command ----
@@ -143,7 +143,7 @@ class CommandCases : public ChangeDirectory, public ::testing::WithParamInterfac
 
 TEST_P(CommandCases, AnswersAndEndsWithTheEnterPause) {
     const CommandCase& c = GetParam();
-    chdirLevel = c.chdirLevel;
+    session.chdirLevel = c.chdirLevel;
     logOn(c.level);
     CommandLine command;
     copyField(command.text, c.commandLine);
@@ -151,7 +151,7 @@ TEST_P(CommandCases, AnswersAndEndsWithTheEnterPause) {
     modem->step("Continue...", 0, "\r");
     changeDirectoryCommand(command);
     EXPECT_EQ(received(), c.told + pressEnter);
-    EXPECT_STREQ(currentDir, c.landsIn);
+    EXPECT_STREQ(session.currentDir, c.landsIn);
     EXPECT_EQ(command.text[0], '\0');
 }
 
@@ -178,14 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChangeDirectory, SilentPromptEndsAfterAMinuteWithoutAChange) {
     logOn(0);
-    expertMode = true;
+    session.expertMode = true;
     CommandLine command;
     copyField(command.text, "C");
     int64_t start = elapsedMs();
     changeDirectoryCommand(command);
     EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 60000, 10);
     EXPECT_EQ(received(), prompt + "\r\n\r\n");  // the time-out's line end, then one more
-    EXPECT_STREQ(currentDir, "C:\\FILES");
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
 }
 
 }  // namespace

@@ -11,14 +11,14 @@
 
 void FileArea::SetUp() {
     HostRun::SetUp();
-    comPort = 1;
-    modemPort = serialOpen(0x3F8, 0x0C);
-    ASSERT_NE(modemPort, nullptr);
-    serialSetLine(modemPort, 2400, 'N', 8, 1);
+    hostState.comPort = 1;
+    serial.modemPort = serialOpen(0x3F8, 0x0C);
+    ASSERT_NE(serial.modemPort, nullptr);
+    serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
     modem->online = true;
     ASSERT_EQ(allocateTables(), 0);
-    copyField(homeDir, "C:\\");
-    chdirLevel = 0;
+    copyField(session.homeDir, "C:\\");
+    session.chdirLevel = 0;
     standIn("C:\\FILES");
     startMs = clockMillis(now());
     idleSetHook([this] { modem->tick(elapsedMs()); });
@@ -36,23 +36,23 @@ std::string FileArea::mapSecondDrive() {
 }
 
 void FileArea::logOn(int level) {
-    copyField(userTable[0]->firstName, "Mary");
-    copyField(userTable[0]->lastName, "Jones");
-    userTable[0]->level = static_cast<int16_t>(level);
-    userCount = 1;
-    currentUser = 0;
+    copyField(session.userTable[0]->firstName, "Mary");
+    copyField(session.userTable[0]->lastName, "Jones");
+    session.userTable[0]->level = static_cast<int16_t>(level);
+    session.userCount = 1;
+    session.currentUser = 0;
 }
 
 void FileArea::addRule(const char* path, int level) {
-    ++accessCount;
-    copyField(accessTable[accessCount]->path, path);
-    accessTable[accessCount]->level = static_cast<int16_t>(level);
+    ++session.accessCount;
+    copyField(session.accessTable[session.accessCount]->path, path);
+    session.accessTable[session.accessCount]->level = static_cast<int16_t>(level);
 }
 
 void FileArea::standIn(const char* where) {
     ASSERT_EQ(selectDrive(where[0] - 'A'), 0);
     ASSERT_EQ(setCurrentDirectory(where), 0) << where;
-    copyField(currentDir, where);
+    copyField(session.currentDir, where);
 }
 
 std::string FileArea::received() {

@@ -86,7 +86,7 @@ TEST_F(ListDirectory, HomeDirectoryLeavesTheHostsOwnFilesOut) {
 }
 
 TEST_F(ListDirectory, DirectoryWithoutFilesEndsWithTwoEmptyLines) {
-    expertMode = true;  // and no closing pause
+    session.expertMode = true;  // and no closing pause
     CommandLine command;
     listDirectoryCommand(command);
     EXPECT_EQ(received(), heading("C:\\FILES") + "\t.\t\t..\t\t\r\n" + filesHeading + "\r\n\r\n");

@@ -47,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
 class PathSecurity : public FileArea {};
 
 TEST_F(PathSecurity, RefusedNameIsToldAndAcceptedNameIsSilent) {
-    expertMode = true;
+    session.expertMode = true;
     EXPECT_EQ(isIllegalPath("README.TXT"), 0);
     EXPECT_EQ(received(), "");
     EXPECT_EQ(isIllegalPath("..\\SECRET.TXT"), 1);
     EXPECT_EQ(received(), "\r\n\x07\tIllegal path/filename!\r\n\r\n");
-    expertMode = false;
+    session.expertMode = false;
     modem->step("Continue...", 0, "\r");
     EXPECT_EQ(isIllegalPath("C:"), 1);
     EXPECT_EQ(received(),

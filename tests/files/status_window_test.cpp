@@ -28,7 +28,7 @@ class StatusWindow : public ::testing::Test {
         screenReset();
         consoleReset();
         sessionReset();
-        localMode = true;  // the texts for the caller go to the console only
+        session.localMode = true;  // the texts for the caller go to the console only
         // Something beneath the window that must come back.
         for (int row = 1; row <= screenRows; ++row)
             putText(row, 1, 7, std::string(80, static_cast<char>('a' + row % 26)).c_str());
@@ -57,7 +57,7 @@ TEST_P(Windows, ShowsLabelsCountsAndMessageThenRestoresTheScreen) {
     // The ready and begin texts scroll in at the bottom, away from the window's rows.
     consoleGotoXY(1, 18);
     c.open("\n\n\tReady\n");
-    windowTitle(2, c.title, titleAttr, 0);
+    windowTitle(2, c.title, console.titleAttr, 0);
     showTransferStatus(0, 0, "");
     showTransferStatus(12, 1536, nullptr);
     showTransferStatus(-1, -1, "Timed out waiting for data - line 432");
@@ -86,7 +86,7 @@ TEST_P(Windows, ShowsLabelsCountsAndMessageThenRestoresTheScreen) {
     closeWindow();
     for (int row = 1; row < 18; ++row)
         EXPECT_EQ(cells(row, 1, 80), before[row]) << "row " << row;
-    EXPECT_EQ(windowDepth, -1);
+    EXPECT_EQ(console.windowDepth, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

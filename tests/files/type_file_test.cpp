@@ -69,7 +69,7 @@ TEST_F(TypeFile, AskedNameAfterTheInstructions) {
 }
 
 TEST_F(TypeFile, ExpertModeSkipsTheInstructionsAndThePause) {
-    expertMode = true;
+    session.expertMode = true;
     writeFile("FILES/A.TXT", "a\r\n");
     modem->step("Filename : ", 0, "a.txt\r");
     CommandLine command;
@@ -102,7 +102,7 @@ TEST_F(TypeFile, VanishedDirectoryHasNoFiles) {
 }
 
 TEST_F(TypeFile, LocalOperatorReadsOnTheConsoleOnly) {
-    localMode = true;
+    session.localMode = true;
     writeFile("FILES/README.TXT", "harbour chart\r\n");
     keyboardInject("readme.txt\r\r");  // the name, then ENTER at the closing pause
     CommandLine command;

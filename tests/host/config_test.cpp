@@ -22,8 +22,8 @@ class Config : public HostRun {
         writeFile("QUAYSIDE.CFG", text);
         if (startUp) {
             allocateTables();
-            userCount = 0;
-            accessCount = -1;
+            session.userCount = 0;
+            session.accessCount = -1;
         }
         StdoutCapture capture;
         int result = readConfiguration(startUp);
@@ -47,30 +47,30 @@ TEST_F(Config, WorkedExample) {
                    "ACCESS:C:\\FILES\\PRIVATE,5\r\n"
                    "USER:Mary Jones secret 10\r\n"),
               0);
-    EXPECT_EQ(comPort, 2);
-    EXPECT_EQ(baudRate, 2400);
-    EXPECT_EQ(ringbackEnabled, 0);
-    EXPECT_STREQ(resetString, "ATZ\r");
-    EXPECT_STREQ(initString, "ATE0V1S0=0\r");
-    EXPECT_STREQ(hangupString, "ATH0\r");
-    EXPECT_EQ(hangupGiven, 1);
-    EXPECT_EQ(bootLevel, 10);
-    EXPECT_EQ(sysopLevel, 10);
-    EXPECT_STREQ(startDir, "C:\\FILES");
-    EXPECT_STREQ(currentDir, "C:\\FILES");
-    EXPECT_EQ(chdirLevel, 2);
-    ASSERT_EQ(accessCount, 0);
-    EXPECT_STREQ(accessTable[0]->path, "C:\\FILES\\PRIVATE");
-    EXPECT_EQ(accessTable[0]->level, 5);
-    ASSERT_EQ(userCount, 1);
-    EXPECT_STREQ(userTable[0]->firstName, "Mary");
-    EXPECT_STREQ(userTable[0]->lastName, "Jones");
-    EXPECT_STREQ(userTable[0]->password, "secret");
-    EXPECT_EQ(userTable[0]->level, 10);
-    EXPECT_STREQ(userTable[0]->mailName, "MaryJone");
-    EXPECT_EQ(overwriteLevel, 11);
-    EXPECT_EQ(viewLevel, 0);
-    EXPECT_FALSE(debugMode);
+    EXPECT_EQ(hostState.comPort, 2);
+    EXPECT_EQ(hostState.baudRate, 2400);
+    EXPECT_FALSE(hostState.ringbackEnabled);
+    EXPECT_STREQ(hostState.resetString, "ATZ\r");
+    EXPECT_STREQ(hostState.initString, "ATE0V1S0=0\r");
+    EXPECT_STREQ(hostState.hangupString, "ATH0\r");
+    EXPECT_TRUE(hostState.hangupGiven);
+    EXPECT_EQ(session.bootLevel, 10);
+    EXPECT_EQ(session.sysopLevel, 10);
+    EXPECT_STREQ(session.startDir, "C:\\FILES");
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
+    EXPECT_EQ(session.chdirLevel, 2);
+    ASSERT_EQ(session.accessCount, 0);
+    EXPECT_STREQ(session.accessTable[0]->path, "C:\\FILES\\PRIVATE");
+    EXPECT_EQ(session.accessTable[0]->level, 5);
+    ASSERT_EQ(session.userCount, 1);
+    EXPECT_STREQ(session.userTable[0]->firstName, "Mary");
+    EXPECT_STREQ(session.userTable[0]->lastName, "Jones");
+    EXPECT_STREQ(session.userTable[0]->password, "secret");
+    EXPECT_EQ(session.userTable[0]->level, 10);
+    EXPECT_STREQ(session.userTable[0]->mailName, "MaryJone");
+    EXPECT_EQ(session.overwriteLevel, 11);
+    EXPECT_EQ(session.viewLevel, 0);
+    EXPECT_FALSE(session.debugMode);
 }
 
 struct ErrorCase {
@@ -83,7 +83,7 @@ class ConfigErrors : public Config, public ::testing::WithParamInterface<ErrorCa
 
 TEST_P(ConfigErrors, FirstFailingCheckIsReported) {
     EXPECT_EQ(read(GetParam().text), 1);
-    EXPECT_STREQ(errorText, GetParam().error);
+    EXPECT_STREQ(hostState.errorText, GetParam().error);
     EXPECT_EQ(report, std::string("Config file error occurred\n") + GetParam().error + "\n");
 }
 
@@ -119,7 +119,7 @@ TEST_F(Config, MissingFile) {
     std::remove((directory + "/QUAYSIDE.CFG").c_str());
     EXPECT_EQ(readConfiguration(1), 1);
     report = capture.take();
-    EXPECT_STREQ(errorText, "Unable to find QUAYSIDE.CFG");
+    EXPECT_STREQ(hostState.errorText, "Unable to find QUAYSIDE.CFG");
 }
 
 TEST_F(Config, KeysAndValueQuirks) {
@@ -132,37 +132,37 @@ TEST_F(Config, KeysAndValueQuirks) {
                            "OVERWRITE:  7\r\n"  // numbers skip leading blanks
                            "DBUG on\r\n"),
               0);
-    EXPECT_EQ(comPort, 2);
-    EXPECT_EQ(baudRate, 2400);
-    EXPECT_EQ(ringbackEnabled, 0);
-    EXPECT_EQ(bootLevel, 0);
-    EXPECT_EQ(viewLevel, 11);
-    EXPECT_EQ(sysopLevel, 5);
-    EXPECT_EQ(overwriteLevel, 7);
-    EXPECT_TRUE(debugMode);
+    EXPECT_EQ(hostState.comPort, 2);
+    EXPECT_EQ(hostState.baudRate, 2400);
+    EXPECT_FALSE(hostState.ringbackEnabled);
+    EXPECT_EQ(session.bootLevel, 0);
+    EXPECT_EQ(session.viewLevel, 11);
+    EXPECT_EQ(session.sysopLevel, 5);
+    EXPECT_EQ(session.overwriteLevel, 7);
+    EXPECT_TRUE(session.debugMode);
     // No RINGBACK: line switches it on, no CHDIR: line lets everybody change directory.
     ASSERT_EQ(read(valid), 0);
-    EXPECT_EQ(ringbackEnabled, 1);
-    EXPECT_EQ(chdirLevel, -1);
+    EXPECT_TRUE(hostState.ringbackEnabled);
+    EXPECT_EQ(session.chdirLevel, -1);
     ASSERT_EQ(read(valid + "CHDIR:15\r\n"), 0);
-    EXPECT_EQ(chdirLevel, 11);
+    EXPECT_EQ(session.chdirLevel, 11);
 }
 
 TEST_F(Config, ModemStrings) {
     ASSERT_EQ(
         read(valid + "INIT: ATZ   \t# reset first\r\nRESET:   \r\nHANGUP:+++ATH0123456789\r\n"), 0);
-    EXPECT_STREQ(initString, " ATZ\r");
-    EXPECT_STREQ(resetString, "\r");
+    EXPECT_STREQ(hostState.initString, " ATZ\r");
+    EXPECT_STREQ(hostState.resetString, "\r");
     // Cut to the field's 13 characters, CR kept.
-    EXPECT_STREQ(hangupString, "+++ATH0123456\r");
+    EXPECT_STREQ(hostState.hangupString, "+++ATH0123456\r");
     ASSERT_EQ(read(valid + "INIT:" + std::string(70, 'X') + "\r\n"), 0);
-    EXPECT_EQ(std::string(initString), std::string(48, 'X') + "\r");
+    EXPECT_EQ(std::string(hostState.initString), std::string(48, 'X') + "\r");
 }
 
 TEST_F(Config, StartDirectoryLongerThanItsFieldIsCut) {
     ASSERT_EQ(read(valid + "START:C:\\" + std::string(80, 'D') + "\r\n"), 0);
-    EXPECT_EQ(std::string(startDir), "C:\\" + std::string(60, 'D'));
-    EXPECT_STREQ(currentDir, startDir);
+    EXPECT_EQ(std::string(session.startDir), "C:\\" + std::string(60, 'D'));
+    EXPECT_STREQ(session.currentDir, session.startDir);
 }
 
 TEST_F(Config, AccessRules) {
@@ -175,22 +175,22 @@ TEST_F(Config, AccessRules) {
                         "ACCESS:C:\\" +
                         std::string(65, 'A') + ",4\r\n";
     ASSERT_EQ(read(lines), 0);
-    ASSERT_EQ(accessCount, 4);  // the rule without a comma is ignored
-    EXPECT_STREQ(accessTable[0]->path, "C:\\FILES");
-    EXPECT_EQ(accessTable[0]->level, 5);
-    EXPECT_STREQ(accessTable[1]->path, "C:\\");
-    EXPECT_EQ(accessTable[2]->level, 0);
-    EXPECT_STREQ(accessTable[3]->path, "D:");
-    EXPECT_EQ(accessTable[3]->level, 10);
+    ASSERT_EQ(session.accessCount, 4);  // the rule without a comma is ignored
+    EXPECT_STREQ(session.accessTable[0]->path, "C:\\FILES");
+    EXPECT_EQ(session.accessTable[0]->level, 5);
+    EXPECT_STREQ(session.accessTable[1]->path, "C:\\");
+    EXPECT_EQ(session.accessTable[2]->level, 0);
+    EXPECT_STREQ(session.accessTable[3]->path, "D:");
+    EXPECT_EQ(session.accessTable[3]->level, 10);
     // A path longer than its field is cut to the field's 62 characters.
-    EXPECT_EQ(std::string(accessTable[4]->path), "C:\\" + std::string(59, 'A'));
+    EXPECT_EQ(std::string(session.accessTable[4]->path), "C:\\" + std::string(59, 'A'));
     // A 26th rule is ignored and the reading goes on.
     std::string many = "PORT:1\r\nBAUD:2400\r\nINIT:ATZ\r\nUSER:A B c 1\r\n";
     for (int i = 0; i < 26; ++i)
         many += "ACCESS:C:\\D" + std::to_string(i) + ",1\r\n";
     ASSERT_EQ(read(many + "START:C:\\\r\n"), 0);
-    EXPECT_EQ(accessCount, 24);
-    EXPECT_STREQ(accessTable[24]->path, "C:\\D24");
+    EXPECT_EQ(session.accessCount, 24);
+    EXPECT_STREQ(session.accessTable[24]->path, "C:\\D24");
 }
 
 TEST_F(Config, UserFields) {
@@ -203,23 +203,23 @@ TEST_F(Config, UserFields) {
                    std::string(16, 'F') + " " + std::string(31, 'L') + " " + std::string(9, 'p') +
                    " 1234\r\n"),
               0);
-    ASSERT_EQ(userCount, 6);
-    EXPECT_STREQ(userTable[1]->firstName, "");
-    EXPECT_STREQ(userTable[1]->lastName, "Bob");
-    EXPECT_STREQ(userTable[1]->password, "Smith");
-    EXPECT_EQ(userTable[1]->level, 0);  // "pw" is not a number
-    EXPECT_STREQ(userTable[2]->password, "");
-    EXPECT_EQ(userTable[2]->level, 0);
-    EXPECT_STREQ(userTable[2]->mailName, "AlLi");
-    EXPECT_EQ(userTable[3]->level, 10);
-    EXPECT_STREQ(userTable[3]->mailName, "Alexandr");
-    EXPECT_EQ(userTable[4]->level, 0);
-    EXPECT_STREQ(userTable[4]->mailName, "Charles");
+    ASSERT_EQ(session.userCount, 6);
+    EXPECT_STREQ(session.userTable[1]->firstName, "");
+    EXPECT_STREQ(session.userTable[1]->lastName, "Bob");
+    EXPECT_STREQ(session.userTable[1]->password, "Smith");
+    EXPECT_EQ(session.userTable[1]->level, 0);  // "pw" is not a number
+    EXPECT_STREQ(session.userTable[2]->password, "");
+    EXPECT_EQ(session.userTable[2]->level, 0);
+    EXPECT_STREQ(session.userTable[2]->mailName, "AlLi");
+    EXPECT_EQ(session.userTable[3]->level, 10);
+    EXPECT_STREQ(session.userTable[3]->mailName, "Alexandr");
+    EXPECT_EQ(session.userTable[4]->level, 0);
+    EXPECT_STREQ(session.userTable[4]->mailName, "Charles");
     // Fields longer than their widths are cut to the field; a 4-digit level to 3 digits.
-    EXPECT_EQ(std::string(userTable[5]->firstName), std::string(15, 'F'));
-    EXPECT_EQ(std::string(userTable[5]->lastName), std::string(30, 'L'));
-    EXPECT_EQ(std::string(userTable[5]->password), std::string(8, 'p'));
-    EXPECT_EQ(userTable[5]->level, 10);
+    EXPECT_EQ(std::string(session.userTable[5]->firstName), std::string(15, 'F'));
+    EXPECT_EQ(std::string(session.userTable[5]->lastName), std::string(30, 'L'));
+    EXPECT_EQ(std::string(session.userTable[5]->password), std::string(8, 'p'));
+    EXPECT_EQ(session.userTable[5]->level, 10);
 }
 
 TEST_F(Config, TwentySixthUserStopsTheReading) {
@@ -227,33 +227,33 @@ TEST_F(Config, TwentySixthUserStopsTheReading) {
     for (int i = 0; i < 26; ++i)
         lines += "USER:U" + std::to_string(i) + " X p 1\r\n";
     EXPECT_EQ(read(lines + "START:C:\\FILES\r\n"), 1);
-    EXPECT_STREQ(errorText, "No Start-Up directory assigned");
-    EXPECT_EQ(userCount, 25);
+    EXPECT_STREQ(hostState.errorText, "No Start-Up directory assigned");
+    EXPECT_EQ(session.userCount, 25);
 }
 
 TEST_F(Config, LongLinesAreReadInPiecesOf79) {
     // The rest of an over-long line is a line of its own: here it is a key.
     ASSERT_EQ(read(valid + "X" + std::string(78, ' ') + "VIEW:4\r\n"), 0);
-    EXPECT_EQ(viewLevel, 4);
+    EXPECT_EQ(session.viewLevel, 4);
 }
 
 TEST_F(Config, ReloadTakesOnlyItsKeys) {
     ASSERT_EQ(read(valid + "VIEW:3\r\nUSER:Bob Smith pw 2\r\n"), 0);
-    std::string homeBefore = homeDir;
-    copyField(homeDir, "C:\\");
+    std::string homeBefore = session.homeDir;
+    copyField(session.homeDir, "C:\\");
     allocateTables();
     ASSERT_EQ(read("PORT:3\r\nBAUD:300\r\nINIT:ATX\r\nVIEW:7\r\nHANGUP:ATH\r\n"
                    "USER:Carol King k 4\r\nACCESS:C:\\X,2\r\n",
                    0),
               0);
-    EXPECT_EQ(comPort, 1);
-    EXPECT_EQ(baudRate, 2400);
-    EXPECT_STREQ(initString, "ATZ\r");
-    EXPECT_EQ(viewLevel, 7);
-    EXPECT_STREQ(hangupString, "ATH\r");
-    ASSERT_EQ(userCount, 1);
-    EXPECT_STREQ(userTable[0]->firstName, "Carol");
-    EXPECT_EQ(accessCount, 0);
+    EXPECT_EQ(hostState.comPort, 1);
+    EXPECT_EQ(hostState.baudRate, 2400);
+    EXPECT_STREQ(hostState.initString, "ATZ\r");
+    EXPECT_EQ(session.viewLevel, 7);
+    EXPECT_STREQ(hostState.hangupString, "ATH\r");
+    ASSERT_EQ(session.userCount, 1);
+    EXPECT_STREQ(session.userTable[0]->firstName, "Carol");
+    EXPECT_EQ(session.accessCount, 0);
     EXPECT_EQ(findUser("bob", "smith"), -1);
 }
 
@@ -268,9 +268,9 @@ TEST_F(Config, SharedMailNamesAreReportedAtStartUpAndReload) {
         "Warning: the mail of Comments X goes to COMMENTS.QS, a board of its own\n";
     ASSERT_EQ(read(valid + users), 0);
     EXPECT_EQ(report, expected);
-    EXPECT_STREQ(userTable[1]->mailName, "RobertSm");  // the names themselves stay
-    EXPECT_STREQ(userTable[3]->mailName, "Comments");
-    copyField(homeDir, "C:\\");
+    EXPECT_STREQ(session.userTable[1]->mailName, "RobertSm");  // the names themselves stay
+    EXPECT_STREQ(session.userTable[3]->mailName, "Comments");
+    copyField(session.homeDir, "C:\\");
     allocateTables();
     ASSERT_EQ(read(users, 0), 0);
     EXPECT_EQ(report, expected);
@@ -289,7 +289,7 @@ class ConfigSlips : public Config, public ::testing::WithParamInterface<SlipCase
 TEST_P(ConfigSlips, AreReportedOnTheConsoleAtStartUpAndReload) {
     ASSERT_EQ(read(valid + GetParam().line), 0);
     EXPECT_EQ(report, GetParam().warning);
-    copyField(homeDir, "C:\\");
+    copyField(session.homeDir, "C:\\");
     allocateTables();
     ASSERT_EQ(read(valid + GetParam().line, 0), 0);
     // The reload reads only its own keys, but warns about a slip in any line.
@@ -316,10 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Config, ReloadWithoutUsersFails) {
-    copyField(homeDir, "C:\\");
+    copyField(session.homeDir, "C:\\");
     allocateTables();
     EXPECT_EQ(read("VIEW:3\r\n", 0), 1);
-    EXPECT_STREQ(errorText, "No Users Defined");
+    EXPECT_STREQ(hostState.errorText, "No Users Defined");
 }
 
 TEST(MailName, FromTheNames) {

@@ -36,7 +36,7 @@ class EditorCommand : public MailLine, public ::testing::WithParamInterface<Edit
 TEST_P(EditorCommand, ChangesTheMessage) {
     const EditorCase& c = GetParam();
     for (size_t i = 0; i < c.before.size(); ++i)
-        copyField(messageLines[i], c.before[i].c_str());
+        copyField(session.messageLines[i], c.before[i].c_str());
     const int lastLine = static_cast<int>(c.before.size()) - 1;
     char scratch[messageLineSize] = {};
     line->feed(c.typed);
@@ -54,7 +54,7 @@ TEST_P(EditorCommand, ChangesTheMessage) {
     }
     EXPECT_EQ(result, c.result);
     for (size_t i = 0; i < c.after.size(); ++i)
-        EXPECT_EQ(std::string(messageLines[i]), c.after[i]) << "line " << i + 1;
+        EXPECT_EQ(std::string(session.messageLines[i]), c.after[i]) << "line " << i + 1;
     if (!c.toCaller.empty()) {
         EXPECT_EQ(sent(), c.toCaller);
     }
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(MailLine, InsertLeavesTheInsertedTextInScratch) {
-    copyField(messageLines[0], "one");
+    copyField(session.messageLines[0], "one");
     char scratch[messageLineSize] = {};
     line->feed("1\rtwo\r");
     EXPECT_EQ(insertMessageLine(0, scratch), 0);
@@ -162,7 +162,7 @@ TEST_F(EditorLoop, InsertIntoTwentyLinesIsRefusedWithTheBell) {
     EXPECT_THAT(toCaller,
                 HasSubstr("? : I\r\n\r\n\r\n\x07\t\tMessage at maximum line count!\r\n\r\n"))
         << toCaller;
-    EXPECT_STREQ(messageLines[19], "line 20");
+    EXPECT_STREQ(session.messageLines[19], "line 20");
     EXPECT_EQ(readFile("PUBLIC.QS"), "");  // A gave it up
 }
 

@@ -84,7 +84,7 @@ TEST_P(MessageInput, TypesTheMessage) {
     line->feed(c.typed);
     EXPECT_EQ(messageInput(messageWidth, 60000), c.result);
     for (size_t i = 0; i < c.lines.size(); ++i)
-        EXPECT_EQ(std::string(messageLines[i]), c.lines[i]) << "line " << i + 1;
+        EXPECT_EQ(std::string(session.messageLines[i]), c.lines[i]) << "line " << i + 1;
     if (!c.toCaller.empty()) {
         EXPECT_EQ(sent(), c.toCaller);
     }
@@ -189,11 +189,11 @@ TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {
 // The operator writes at the console: nothing goes to the line, and what arrives there
 // (a caller's RING) is not the operator's typing.
 TEST_F(MailLine, LocalModeNeitherSendsToNorReadsTheLine) {
-    localMode = true;
+    session.localMode = true;
     line->feed("\r\nRING\r\n");
     keyboardInject("Hi\r\r");
     EXPECT_EQ(messageInput(messageWidth, 60000), 0);
-    EXPECT_STREQ(messageLines[0], "Hi");
+    EXPECT_STREQ(session.messageLines[0], "Hi");
     EXPECT_EQ(sent(), "");
 }
 

@@ -28,10 +28,10 @@ class MailFile : public MailLine {
   protected:
     void SetUp() override {
         MailLine::SetUp();
-        currentUser = 2;  // JOHN SMITH
+        session.currentUser = 2;  // JOHN SMITH
         useVirtualClock(workedExampleMoment(), 0);
-        copyField(messageLines[0], "Hello Mary, the new modem drivers are in the upload");
-        copyField(messageLines[1], "directory now.");
+        copyField(session.messageLines[0], "Hello Mary, the new modem drivers are in the upload");
+        copyField(session.messageLines[1], "directory now.");
     }
     std::string configuration() override {
         return std::string(standardConfig) + "USER:JOHN SMITH pw 1\r\nUSER:MARY JONES pw 1\r\n";
@@ -53,7 +53,7 @@ TEST_F(MailFile, PathsFollowTheHomeDirectory) {
     char path[mailPathSize];
     ASSERT_TRUE(mailFilePath(MailKind::publicBoard, -1, path, sizeof path));
     EXPECT_STREQ(path, "C:\\PUBLIC.QS");
-    copyField(homeDir, "C:\\BBS");
+    copyField(session.homeDir, "C:\\BBS");
     ASSERT_TRUE(mailFilePath(MailKind::comments, -1, path, sizeof path));
     EXPECT_STREQ(path, "C:\\BBS\\COMMENTS.QS");
     ASSERT_TRUE(mailFilePath(MailKind::personal, mary, path, sizeof path));

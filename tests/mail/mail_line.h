@@ -23,12 +23,12 @@ class MailLine : public HostRun {
         StdoutCapture capture;
         ASSERT_EQ(readConfiguration(1), 0);
         capture.take();
-        modemPort = serialOpen(0x3F8, 0x0C);
-        ASSERT_NE(modemPort, nullptr);
-        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        serial.modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(serial.modemPort, nullptr);
+        serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
         modem->online = true;
-        copyField(homeDir, "C:\\");
-        currentUser = 1;  // Bob Smith
+        copyField(session.homeDir, "C:\\");
+        session.currentUser = 1;  // Bob Smith
         startMs = clockMillis(now());
         idleSetHook([this] { modem->tick(elapsedMs()); });
     }

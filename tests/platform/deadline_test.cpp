@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/time/clock.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST_P(Deadline, ArmsAndExpiresAtTheFirstReadingPastIt) {
     const DeadlineCase& c = GetParam();
     useVirtualClock(second, c.armedAtMs);
     deadlineStart(c.intervalMs);
-    EXPECT_EQ(deadlineSeconds, second + c.expectedSecond);
-    EXPECT_EQ(deadlineMillis, c.expectedMillis);
+    EXPECT_EQ(platform().deadline.deadlineSeconds, second + c.expectedSecond);
+    EXPECT_EQ(platform().deadline.deadlineMillis, c.expectedMillis);
     int64_t deadline = (second + c.expectedSecond) * 1000 + c.expectedMillis;
     useVirtualClock(deadline / 1000, static_cast<int>(deadline % 1000));
     EXPECT_EQ(deadlineExpired(), 0);

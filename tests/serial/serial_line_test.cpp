@@ -21,9 +21,9 @@ class SerialLine : public ::testing::Test {
         serialReset();
         comReset();
         comSetFactory(1, [this] { return line.borrow(); });
-        modemPort = serialOpen(0x3F8, 0x0C);
-        ASSERT_NE(modemPort, nullptr);
-        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        serial.modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(serial.modemPort, nullptr);
+        serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
     }
     void TearDown() override {
         idleSetHook(nullptr);
@@ -48,11 +48,11 @@ class SerialLine : public ::testing::Test {
 
 TEST_F(SerialLine, TransmitRingHolds1023Bytes) {
     for (int i = 0; i < 1023; ++i)
-        ASSERT_EQ(serialPut(static_cast<uint8_t>(i), modemPort), 0);
-    EXPECT_EQ(serialPut('x', modemPort), -1);
+        ASSERT_EQ(serialPut(static_cast<uint8_t>(i), serial.modemPort), 0);
+    EXPECT_EQ(serialPut('x', serial.modemPort), -1);
     line.pump();  // the line sends everything
     EXPECT_EQ(line.sent.size(), 1023u);
-    EXPECT_EQ(serialPut('x', modemPort), 0);
+    EXPECT_EQ(serialPut('x', serial.modemPort), 0);
 }
 
 TEST_F(SerialLine, RunsPutAndTakenAtOnceKeepTheirOrderAcrossTheRingsEnd) {
@@ -64,16 +64,16 @@ TEST_F(SerialLine, RunsPutAndTakenAtOnceKeepTheirOrderAcrossTheRingsEnd) {
         std::string run;
         for (int i = 0; i < 300 + 97 * round; ++i)
             run.push_back(static_cast<char>(sent.size() + run.size()));
-        const size_t queued =
-            serialPutBytes(reinterpret_cast<const uint8_t*>(run.data()), run.size(), modemPort);
+        const size_t queued = serialPutBytes(reinterpret_cast<const uint8_t*>(run.data()),
+                                             run.size(), serial.modemPort);
         EXPECT_EQ(queued, std::min<size_t>(run.size(), 1023));
         sent += run.substr(0, queued);
-        for (size_t got; (got = modemPort->takeBytesToSend(chunk, sizeof chunk)) > 0;)
+        for (size_t got; (got = serial.modemPort->takeBytesToSend(chunk, sizeof chunk)) > 0;)
             taken.append(reinterpret_cast<const char*>(chunk), got);
         ASSERT_EQ(taken, sent) << "round " << round;
     }
-    EXPECT_TRUE(modemPort->sendQueueEmpty());
-    EXPECT_EQ(modemPort->takeBytesToSend(chunk, sizeof chunk), 0u);
+    EXPECT_TRUE(serial.modemPort->sendQueueEmpty());
+    EXPECT_EQ(serial.modemPort->takeBytesToSend(chunk, sizeof chunk), 0u);
 }
 
 TEST_F(SerialLine, FullReceiveRingKeepsTheFirst1023InOrder) {
@@ -82,21 +82,21 @@ TEST_F(SerialLine, FullReceiveRingKeepsTheFirst1023InOrder) {
         bytes.push_back(static_cast<char>(i % 251));
     line.feed(bytes);
     std::string got;
-    for (int byte; (byte = serialGet(modemPort)) >= 0;)
+    for (int byte; (byte = serialGet(serial.modemPort)) >= 0;)
         got.push_back(static_cast<char>(byte));
     EXPECT_EQ(got, bytes.substr(0, 1023));
     line.pump();  // nothing was thrown away: the rest arrives once there is room
-    for (int byte; (byte = serialGet(modemPort)) >= 0;)
+    for (int byte; (byte = serialGet(serial.modemPort)) >= 0;)
         got.push_back(static_cast<char>(byte));
     EXPECT_EQ(got, bytes);
 }
 
 TEST_F(SerialLine, BytesLeftQueuedAcrossSetLineWaitForTheNextPut) {
-    serialPut('a', modemPort);
-    serialSetLine(modemPort, 9600, 'N', 8, 1);
+    serialPut('a', serial.modemPort);
+    serialSetLine(serial.modemPort, 9600, 'N', 8, 1);
     line.pump();
     EXPECT_EQ(line.sent, "");
-    serialPut('b', modemPort);
+    serialPut('b', serial.modemPort);
     line.pump();
     EXPECT_EQ(line.sent, "ab");
     EXPECT_EQ(line.speed, 9600);
@@ -130,7 +130,7 @@ TEST_F(SerialLine, ResponseLinesAreJoinedAndEndAfter100Quiet) {
     schedule({{0, "\r\nOK\r\n"}, {50, "\r\nRING\r\n"}});
     int64_t start = clockMillis(now());
     modemReadResponse(5000);
-    EXPECT_STREQ(responseBuffer, "OKRING");
+    EXPECT_STREQ(serial.responseBuffer, "OKRING");
     EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 150, 3);
 }
 
@@ -138,7 +138,7 @@ TEST_F(SerialLine, SilentLineGivesAnEmptyResponseAfterTheTimeout) {
     schedule({});
     int64_t start = clockMillis(now());
     modemReadResponse(5000);
-    EXPECT_STREQ(responseBuffer, "");
+    EXPECT_STREQ(serial.responseBuffer, "");
     EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 5000, 2);
 }
 
@@ -147,17 +147,17 @@ TEST_F(SerialLine, LongResponseStopsAt1023AndLeavesTheRest) {
     line.feed("bc");
     schedule({});
     modemReadResponse(1000);
-    EXPECT_EQ(std::string(responseBuffer), std::string(1023, 'a'));
+    EXPECT_EQ(std::string(serial.responseBuffer), std::string(1023, 'a'));
     line.pump();
-    EXPECT_EQ(serialGet(modemPort), 'b');
+    EXPECT_EQ(serialGet(serial.modemPort), 'b');
 }
 
 TEST_F(SerialLine, DrainWaitsForASecondOfQuiet) {
     schedule({{0, "a"}, {900, "b"}, {1800, "c"}});
     int64_t start = clockMillis(now());
-    drainInput(modemPort);
+    drainInput(serial.modemPort);
     EXPECT_NEAR(static_cast<double>(clockMillis(now()) - start), 2800, 3);
-    EXPECT_EQ(serialGet(modemPort), -1);
+    EXPECT_EQ(serialGet(serial.modemPort), -1);
 }
 
 TEST_F(SerialLine, EscapeKeepsItsGuardTimes) {

@@ -22,9 +22,9 @@ class SerialLinkTest : public ::testing::Test {
         serialReset();
         comReset();
         comSetFactory(1, [this] { return line.borrow(); });
-        modemPort = serialOpen(0x3F8, 0x0C);
-        ASSERT_NE(modemPort, nullptr);
-        serialSetLine(modemPort, 2400, 'N', 8, 1);
+        serial.modemPort = serialOpen(0x3F8, 0x0C);
+        ASSERT_NE(serial.modemPort, nullptr);
+        serialSetLine(serial.modemPort, 2400, 'N', 8, 1);
         startMs = clockMillis(now());
     }
     void TearDown() override {
@@ -34,7 +34,7 @@ class SerialLinkTest : public ::testing::Test {
     }
     int64_t elapsedMs() const { return clockMillis(now()) - startMs; }
     void fillTransmitRing() {
-        while (serialPut('x', modemPort) == 0) {
+        while (serialPut('x', serial.modemPort) == 0) {
         }
     }
     MemoryLine line;
@@ -42,7 +42,7 @@ class SerialLinkTest : public ::testing::Test {
 };
 
 TEST_F(SerialLinkTest, GetByteTakesWhatArrivesAndTimesOutOnTheDeadline) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     idleSetHook([this] {
         if (elapsedMs() == 300) line.feed("A");
     });
@@ -57,7 +57,7 @@ TEST_F(SerialLinkTest, GetByteTakesWhatArrivesAndTimesOutOnTheDeadline) {
 }
 
 TEST_F(SerialLinkTest, PutByteWaitsForRoomButNotForever) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     fillTransmitRing();
     idleSetHook([this] {
         if (elapsedMs() == 500) line.pump();  // the line sends what was queued
@@ -73,7 +73,7 @@ TEST_F(SerialLinkTest, PutByteWaitsForRoomButNotForever) {
 }
 
 TEST_F(SerialLinkTest, PutBytesQueuesAFrameLongerThanTheRingAsTheLineTakesIt) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     std::string frame;
     for (int i = 0; i < 3000; ++i)
         frame.push_back(static_cast<char>(i * 7));
@@ -91,7 +91,7 @@ TEST_F(SerialLinkTest, PutBytesQueuesAFrameLongerThanTheRingAsTheLineTakesIt) {
 }
 
 TEST_F(SerialLinkTest, LostCarrierEndsEveryWaitAtOnce) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     line.feed("Q");
     EXPECT_FALSE(link.carrierLost());
     line.carrierState = Carrier::absent;
@@ -107,7 +107,7 @@ TEST_F(SerialLinkTest, LostCarrierEndsEveryWaitAtOnce) {
 }
 
 TEST_F(SerialLinkTest, WaitSentReturnsOnceTheTransmitRingIsEmpty) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     for (char c : std::string("block"))
         ASSERT_EQ(link.putByte(static_cast<uint8_t>(c)), 0);
     idleSetHook([this] {
@@ -119,7 +119,7 @@ TEST_F(SerialLinkTest, WaitSentReturnsOnceTheTransmitRingIsEmpty) {
 }
 
 TEST_F(SerialLinkTest, StopRequestEndsAWait) {
-    SerialLink link(modemPort);
+    SerialLink link(serial.modemPort);
     idleSetHook([this] {
         if (elapsedMs() == 100) requestStop();
     });

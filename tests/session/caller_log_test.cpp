@@ -84,7 +84,7 @@ TEST(LogFile, AppendsToWhatIsThereAndNamesAFileItCannotOpen) {
     ASSERT_TRUE(callerLogOpen(path.c_str(), error)) << error;
     callerLogSetPort(3);
     callerLog("host %s", "started");
-    localMode = true;
+    session.localMode = true;
     callerLog("local logon at the keyboard");
     callerLogClose();
     callerLog("after the close: nowhere");

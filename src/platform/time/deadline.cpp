@@ -12,12 +12,9 @@
 #include "platform/time/clock.h"
 #include "platform/time/idle.h"
 
-int32_t deadlineSeconds = 0;
-int16_t deadlineMillis = 0;
-
 namespace {
-volatile std::sig_atomic_t& stopFlag() {
-    return platform().stopFlag;
+DeadlineState& deadline() {
+    return platform().deadline;
 }
 }  // namespace
 
@@ -40,8 +37,8 @@ int deadlineStart(int32_t intervalMs) {
         seconds += 1;
         millis -= 1000;
     }
-    deadlineSeconds = seconds;
-    deadlineMillis = static_cast<int16_t>(millis);
+    deadline().deadlineSeconds = seconds;
+    deadline().deadlineMillis = static_cast<int16_t>(millis);
     // The idle wait sleeps no longer than until the first reading that can pass it.
     idleSetDeadline(static_cast<int64_t>(seconds) * 1000 + millis + 1);
     return 0;
@@ -49,31 +46,31 @@ int deadlineStart(int32_t intervalMs) {
 
 int deadlineExpired() {
     ClockReading reading = now();
-    if (reading.seconds > deadlineSeconds) return 1;
-    if (reading.seconds < deadlineSeconds) return 0;
-    return reading.millis > deadlineMillis ? 1 : 0;
+    if (reading.seconds > deadline().deadlineSeconds) return 1;
+    if (reading.seconds < deadline().deadlineSeconds) return 0;
+    return reading.millis > deadline().deadlineMillis ? 1 : 0;
 }
 
 int delayMs(int32_t intervalMs) {
     deadlineStart(intervalMs);
     // A stop request cuts a pause short: the host has to be gone within moments.
-    while (!deadlineExpired() && stopFlag() == 0)
+    while (!deadlineExpired() && deadline().stopFlag == 0)
         idle();
     return 1;
 }
 
 void requestStop() {
-    stopFlag() = 1;
+    deadline().stopFlag = 1;
     // Ends the sleep under way, or the next one: a signal just before poll is not lost.
     eventLoop().wakeUp();
 }
 
 bool stopRequested() {
-    return stopFlag() != 0;
+    return deadline().stopFlag != 0;
 }
 
 void deadlineReset() {
-    deadlineSeconds = 0;
-    deadlineMillis = 0;
-    stopFlag() = 0;
+    deadline().deadlineSeconds = 0;
+    deadline().deadlineMillis = 0;
+    deadline().stopFlag = 0;
 }

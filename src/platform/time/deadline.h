@@ -2,11 +2,16 @@
 // that ends every such wait early. Both use only the clock and the idle wait.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
-// The armed deadline as a clock reading (seconds since 1970, milliseconds within).
-extern int32_t deadlineSeconds;
-extern int16_t deadlineMillis;
+// The armed deadline as a clock reading (seconds since 1970, milliseconds within), and the
+// stop request, set by the stop signals' handler.
+struct DeadlineState {
+    int32_t deadlineSeconds = 0;
+    int16_t deadlineMillis = 0;
+    volatile std::sig_atomic_t stopFlag = 0;
+};
 
 // Arms the deadline intervalMs from now; always 0.
 int deadlineStart(int32_t intervalMs);

@@ -10,8 +10,14 @@
 #include "session/session.h"
 
 namespace {
+// The lines that show the version, each built whole before it goes into its screen.
+constexpr char mainMenuTitle[] =
+    "                           Quayside V" QUAYSIDE_VERSION " - Main Menu\r\n";
+constexpr char infoTitle[] =
+    "                              Quayside    V" QUAYSIDE_VERSION "\r\n\r\n";
+
 constexpr const char* mainMenuLines[] = {
-    "                           Quayside V" QUAYSIDE_VERSION " - Main Menu\r\n",
+    mainMenuTitle,
     "                          ~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n",
     "\r\n",
     "      [D]ownload file         [R]ead mail           [I]nfo on Quayside\r\n",
@@ -49,7 +55,7 @@ constexpr const char* helpLines[] = {
 
 constexpr const char* infoLines[] = {
     "\r\n\r\n\r\n\r\n",
-    "                              Quayside    V" QUAYSIDE_VERSION "\r\n\r\n",
+    infoTitle,
     "      Quayside is a single-line dial-in host. Call in with any terminal\r\n",
     "      program, log on with your name and password, and you can send and\r\n",
     "      fetch files with XModem, XModem CRC or 1K-XModem, browse the file\r\n",

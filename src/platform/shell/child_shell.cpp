@@ -99,6 +99,7 @@ int childShellRun(const char* environmentSetting, const char* banner) {
     // Tells the parent whether exec worked: closed on exec, or carries errno.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
+        osNoteFailure(false, "pipe2", "the shell's exec report", errno);
         if (exitWord.startupFile >= 0) close(exitWord.startupFile);
         return -1;
     }
@@ -122,6 +123,7 @@ int childShellRun(const char* environmentSetting, const char* banner) {
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
     pid_t child = fork();
+    const int forkError = errno;
     if (child == 0) {
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
@@ -144,7 +146,10 @@ int childShellRun(const char* environmentSetting, const char* banner) {
             got = read(report[0], &error, sizeof error);
         } while (got < 0 && errno == EINTR);
         result = got == 0 ? 0 : -1;
+        if (got > 0) osNoteFailure(false, "execve", shell, error);
         waitForChild(child);
+    } else {
+        osNoteFailure(false, "fork", "the shell", forkError);
     }
     close(report[0]);
 

@@ -1,8 +1,9 @@
 // Reports of failing system calls.
 #include "platform/system/system_call.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/screen/screen.h"
 
 std::string osFailure(const char* call, const std::string& what, int err) {
     std::string text = call;
@@ -11,6 +12,6 @@ std::string osFailure(const char* call, const std::string& what, int err) {
 }
 
 bool osNoteFailure(bool ok, const char* call, const std::string& what, int err) {
-    if (!ok) std::fprintf(stderr, "quayside: %s\n", osFailure(call, what, err).c_str());
+    if (!ok) consoleReport("%s\n", osFailure(call, what, err).c_str());
     return ok;
 }

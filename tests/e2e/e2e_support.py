@@ -1,7 +1,9 @@
 """Helpers of the end-to-end tests: a scratch BBS directory, the real binary on a free
-port, and a raw TCP caller that reads with time-outs."""
+port, a raw TCP caller that reads with time-outs, and the real binary's local screen in a
+tmux terminal."""
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -145,6 +147,107 @@ class Caller:
 
     def close(self):
         self.sock.close()
+
+
+def served_within(port, seconds, prompt=b"    Enter First Name : "):
+    """A caller who gets the name prompt; callers try every two seconds (a busy line
+    answers BUSY and hangs up) until one does, for at most the given time."""
+    end = time.time() + seconds
+    while True:
+        caller = Caller(port)
+        try:
+            caller.expect(prompt, timeout=min(15, max(1, end - time.time())))
+            return caller
+        except AssertionError:
+            caller.close()
+            if time.time() + 2 > end:
+                raise AssertionError("no caller served within %d s" % seconds)
+            time.sleep(2)
+
+
+def tmux(*args):
+    return subprocess.run(["tmux", *args], capture_output=True, text=True, timeout=30)
+
+
+class LocalTerminal:
+    """The real binary painting its local screen in an 80x25 tmux terminal. The pane's
+    shell writes the host's process id to `pid` and its exit status to `status` in the
+    BBS directory, then keeps the pane open so the screen left behind can be read."""
+
+    def __init__(self, directory, port=None, binary=BINARY):
+        self.directory = directory
+        self.session = "quayside-e2e-%d-%d" % (os.getpid(), id(self))
+        self.pid_file = os.path.join(directory, "pid")
+        self.status_file = os.path.join(directory, "status")
+        for left_over in (self.pid_file, self.status_file):  # from an earlier run here
+            if os.path.exists(left_over):
+                os.remove(left_over)
+        host = "%s --com 1=tcp:127.0.0.1:%d" % (os.path.abspath(binary), port or free_port())
+        command = ("cd %s && SHELL=/bin/sh sh -c 'echo $$ > %s && exec %s'; echo $? > %s; sleep 30"
+                   % (directory, self.pid_file, host, self.status_file))
+        result = tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25", command)
+        if result.returncode != 0:
+            raise AssertionError("tmux: " + result.stderr)
+
+    def close(self):
+        """Ends the terminal, and the host with it if it is still running there."""
+        pid = self.pid(timeout=0)
+        if pid is not None and self.exit_status(timeout=0) is None:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        tmux("kill-session", "-t", self.session)
+
+    def keys(self, *keys):
+        """Keys as tmux names them ("Enter"), or text; all reach the host in one write."""
+        tmux("send-keys", "-t", self.session, *keys)
+
+    def screen(self):
+        return tmux("capture-pane", "-p", "-t", self.session).stdout.split("\n")
+
+    def wait_for(self, text, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            rows = self.screen()
+            if any(text in row for row in rows):
+                return rows
+            time.sleep(0.3)
+        raise AssertionError("never saw %r on the screen:\n%s" % (text, "\n".join(self.screen())))
+
+    def pid(self, timeout=15):
+        """The host's process id, or None if it has not started within the limit."""
+        end = time.time() + timeout
+        while True:
+            try:
+                with open(self.pid_file) as f:
+                    return int(f.read())
+            except (OSError, ValueError):
+                if time.time() >= end:
+                    return None
+                time.sleep(0.1)
+
+    def exit_status(self, timeout=30):
+        """The host's exit status once it has exited, or None if it runs past the limit."""
+        end = time.time() + timeout
+        while True:
+            try:
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            except OSError:
+                pass
+            if time.time() >= end:
+                return None
+            time.sleep(0.05)
+
+
+def cpu_seconds(pid):
+    """The CPU time a process has used so far (user and system), from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def cleanup(directory):

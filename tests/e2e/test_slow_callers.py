@@ -1,6 +1,8 @@
-"""Callers who try to hold the line without hanging up: one who never reads, one who sends
-a NUL every half second, and a SysOp's W with a broken QUAYSIDE.CFG. Each time the next
-caller is served within the documented time-outs and the host never exits."""
+"""Callers who try to hold the line: one who never reads, one who sends a NUL every half
+second, and a SysOp's W with a broken QUAYSIDE.CFG. The host never blocks on a caller's
+socket or exits, and once they hang up the next caller is served within seconds. How long
+each can hold the line without hanging up (the stall limit, the name prompt's minute) is
+shown on the virtual clock by the host tests (held_line_test.cpp)."""
 import os
 import socket
 import sys
@@ -8,10 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import CONFIG, Caller, Host, cleanup, make_bbs  # noqa: E402
-
-STALL_LIMIT = 60      # output that cannot move for this long ends the call
-ANSWER_TIMEOUT = 60   # the name prompt's time-out
+from e2e_support import Caller, Host, cleanup, make_bbs, served_within  # noqa: E402
 
 
 class SlowCallers(unittest.TestCase):
@@ -27,46 +26,61 @@ class SlowCallers(unittest.TestCase):
         cleanup(self.directory)
 
     def served_within(self, seconds):
-        """Callers try every two seconds until one gets the name prompt."""
-        end = time.time() + seconds
+        return served_within(self.host.port, seconds)
+
+    def wait_until_commands_stop(self, limit=30):
+        """The number of commands logged once it has stayed the same for a second."""
+        end = time.time() + limit
+        count = -1
         while time.time() < end:
-            caller = Caller(self.host.port)
-            try:
-                caller.expect(b"    Enter First Name : ", timeout=15)
-                return caller
-            except AssertionError:
-                caller.close()
-                time.sleep(2)
-        self.fail("no caller served within %d s" % seconds)
+            now = self.host.text().count("command: z")
+            if now == count:
+                return now
+            count = now
+            time.sleep(1)
+        self.fail("the host kept taking commands for %d s" % limit)
+
+    def busy(self):
+        """A second caller's answer while the line is taken: the busy text, at once."""
+        with socket.create_connection(("127.0.0.1", self.host.port), timeout=5) as second:
+            answer = b""
+            while True:
+                data = second.recv(1024)
+                if not data:
+                    return answer
+                answer += data
 
     def test_caller_who_never_reads(self):
         caller = self.served_within(30)
         caller.send(b"Mary Jones secret\r")
         caller.expect(b"Select : ")
         caller.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        caller.send(b"\r" * 12000)  # a menu for each, and none of them read
-        start = time.time()
-        self.served_within(STALL_LIMIT + 40).close()
-        print("a caller who never reads held the line %.1f s" % (time.time() - start))
+        caller.send(b"z\r" * 12000)  # a menu for each, and none of them read
+        # Far more than the sockets hold: the host's output stops moving, and with it the
+        # commands it takes. It goes on serving the line: a second caller is told it is busy.
+        taken = self.wait_until_commands_stop()
+        self.assertLess(taken, 12000)
+        self.assertIn(b"BUSY", self.busy())
         caller.close()
+        start = time.time()
+        self.served_within(30).close()
+        print("served %.1f s after the caller who never read hung up" % (time.time() - start))
 
     def test_nul_trickle_at_the_name_prompt(self):
         caller = Caller(self.host.port)
         start = time.time()
         prompt_at = None
-        while time.time() - start < ANSWER_TIMEOUT + 30:
+        # The drain before the name prompt ends however the NULs keep coming.
+        while time.time() - start < 20:
             caller.send(b"\0")
             if not caller.read_for(0.5):
                 break
-            if prompt_at is None and b"Enter First Name : " in caller.received:
+            if b"Enter First Name : " in caller.received:
                 prompt_at = time.time() - start
-        hung_up_at = time.time() - start
+                break
         caller.close()
-        print("NUL trickle: name prompt after %.1f s, hung up after %.1f s"
-              % (prompt_at or -1, hung_up_at))
+        print("NUL trickle: name prompt after %.1f s" % (prompt_at or -1))
         self.assertIsNotNone(prompt_at, "the name prompt never came")
-        self.assertLess(prompt_at, 20)
-        self.assertLess(hung_up_at, ANSWER_TIMEOUT + 25)
         self.served_within(20).close()
 
     def test_reload_with_a_broken_configuration_keeps_the_users(self):

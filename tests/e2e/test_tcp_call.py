@@ -3,11 +3,10 @@ again, a busy second caller, and bad input that must not hurt the next call."""
 import os
 import socket
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import MENU, Caller, Host, cleanup, make_bbs  # noqa: E402
+from e2e_support import MENU, Caller, Host, cleanup, make_bbs, served_within  # noqa: E402
 
 
 class TcpCall(unittest.TestCase):
@@ -22,9 +21,8 @@ class TcpCall(unittest.TestCase):
         self.assertEqual(status, 0, self.host.text())
         cleanup(self.directory)
 
-    def call_and_log_on(self, logon=b"Mary Jones secret\r"):
-        caller = Caller(self.host.port)
-        caller.expect(b"    Enter First Name : ", timeout=40)
+    def call_and_log_on(self, logon=b"Mary Jones secret\r", within=40):
+        caller = served_within(self.host.port, within)
         caller.send(logon)
         caller.expect(b"Select : ")
         return caller
@@ -53,8 +51,7 @@ class TcpCall(unittest.TestCase):
         self.assertTrue(caller.wait_closed(30), "the host never hung up")
         caller.close()
         # The modem is restarted and the next caller gets a clean call.
-        time.sleep(4)
-        again = self.call_and_log_on(b"bob smith pw\r")
+        again = self.call_and_log_on(b"bob smith pw\r", within=30)
         again.send(b"g\r")
         again.expect(b"Quayside?  ")
         again.send(b"\r")
@@ -82,13 +79,13 @@ class TcpCall(unittest.TestCase):
     def test_bad_input_then_a_clean_call(self):
         for _ in range(100):
             socket.create_connection(("127.0.0.1", self.host.port), timeout=5).close()
-        time.sleep(1)
-        flooder = Caller(self.host.port)
-        flooder.expect(b".", timeout=40)  # the dots have begun
+        flooder = served_within(self.host.port, 40, prompt=b".")  # the dots have begun
         flooder.send(bytes(range(256)) * 4096)  # 1 MiB during the dots
         flooder.close()
-        time.sleep(75)  # the logon times out, the call ends
-        caller = self.call_and_log_on()
+        # The flood is drained and the closed connection ends the call: the line is free
+        # again within seconds (a flooder who stays silent is let go after the name
+        # prompt's minute, which the host tests show on the virtual clock).
+        caller = self.call_and_log_on(within=30)
         caller.send(b"G\r")
         caller.expect(b"Quayside?  ")
         caller.send(b"\r")

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "platform/screen/keyboard.h"
+#include "support/caller_texts.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -12,22 +13,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string menu =
-    "\r\n\r\n\r\n\r\n\r\n"
-    "                           Quayside V2.30 - Main Menu\r\n"
-    "                          ~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n"
-    "\r\n"
-    "      [D]ownload file         [R]ead mail           [I]nfo on Quayside\r\n"
-    "      [U]pload file           [E]nter a message     [H]elp\r\n"
-    "      [C]hange directory      [K]ill messages       [X]pert mode on/off\r\n"
-    "      [L]ist directory        [V]iew userlist       [B]ulletin display\r\n"
-    "      [T]ype file                                   [G]oodbye (log off)\r\n"
-    "\r\n"
-    "                Select : ";
+using callerTexts::goodbyePrompt;
+using callerTexts::menu;
 const std::string expertPromptText =
     "\r\n  D,U,C,L,T,R,E,K,V,I,H,X,B,G  Select One (? for Help) : ";
-const std::string goodbyePrompt =
-    "\r\n\r\n    Leave a comment to the SysOp ([Y]/{N}) or [R]eturn to Quayside?  ";
 const std::string dots = "..........\r\n\r\n\x07";
 const std::string pressEnter = "\t\tPress <ENTER> to Continue...";
 

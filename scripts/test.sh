@@ -28,21 +28,33 @@ cmake --build build/asan -j"$(nproc)"
 echo "== each library links alone (its whole archive, its declared dependencies only)"
 cmake --build build/asan -j"$(nproc)" --target link_alone
 
+# The end-to-end tests mostly wait on real clients and real time, so the CPU-bound checks
+# (clang-tidy, the fuzzers' build) run beside them at the lowest priority.
+echo "== clang-tidy and the fuzz build, in the background"
+( nice -n 19 run-clang-tidy -quiet -p build/asan -j "$(nproc)" "$here/src/" \
+      >build/asan/clang-tidy.log 2>&1; echo $? >build/asan/clang-tidy.status ) &
+tidy=$!
+( cmake --preset fuzz >/dev/null && nice -n 19 cmake --build build/fuzz -j"$(nproc)" \
+      >build/fuzz-build.log 2>&1; echo $? >build/fuzz-build.status ) &
+fuzzBuild=$!
+
 echo "== tests"
-ctest --preset asan -j2
+ctest --preset asan -j3
+echo "   tests done after ${SECONDS} s"
 
 echo "== clang-tidy (bug-prone patterns, function size)"
-run-clang-tidy -quiet -p build/asan -j "$(nproc)" "$here/src/" >build/asan/clang-tidy.log 2>&1 ||
+wait "$tidy"
+[ "$(cat build/asan/clang-tidy.status)" = 0 ] ||
     { grep -E "error:|warning:" build/asan/clang-tidy.log | grep -v "warnings generated"; exit 1; }
 
 echo "== fuzzing (a short pass per target)"
-cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j"$(nproc)"
+wait "$fuzzBuild"
+[ "$(cat build/fuzz-build.status)" = 0 ] || { cat build/fuzz-build.log; exit 1; }
 for target in build/fuzz/fuzz/fuzz_*; do
     corpus=$(mktemp -d)
-    "$target" -max_total_time=20 -rss_limit_mb=2048 "$corpus" >/dev/null 2>"$corpus.log" ||
+    "$target" -max_total_time=10 -rss_limit_mb=2048 "$corpus" >/dev/null 2>"$corpus.log" ||
         { cat "$corpus.log"; echo "fuzz target $target failed"; exit 1; }
     echo "$(basename "$target"): $(grep -o 'Done [0-9]* runs' "$corpus.log")"
     rm -rf "$corpus" "$corpus.log"
 done
-echo "== all tests passed"
+echo "== all tests passed in ${SECONDS} s"

@@ -149,9 +149,13 @@ class Caller:
         self.sock.close()
 
 
+REDIAL_PAUSE = 0.25  # between a BUSY and the next dial, so the redials do not flood
+
+
 def served_within(port, seconds, prompt=b"    Enter First Name : "):
-    """A caller who gets the name prompt; callers try every two seconds (a busy line
-    answers BUSY and hangs up) until one does, for at most the given time."""
+    """A caller who gets the name prompt: a caller who hears BUSY (the line is still
+    taken, and the modem hangs up on them) dials again, until one is served or the time
+    is up."""
     end = time.time() + seconds
     while True:
         caller = Caller(port)
@@ -160,9 +164,9 @@ def served_within(port, seconds, prompt=b"    Enter First Name : "):
             return caller
         except AssertionError:
             caller.close()
-            if time.time() + 2 > end:
+            if time.time() + REDIAL_PAUSE > end:
                 raise AssertionError("no caller served within %d s" % seconds)
-            time.sleep(2)
+            time.sleep(REDIAL_PAUSE)
 
 
 def tmux(*args):

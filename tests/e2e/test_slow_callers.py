@@ -28,16 +28,18 @@ class SlowCallers(unittest.TestCase):
     def served_within(self, seconds):
         return served_within(self.host.port, seconds)
 
-    def wait_until_commands_stop(self, limit=30):
-        """The number of commands logged once it has stayed the same for a second."""
+    def wait_until_commands_stop(self, limit=30, still=1.0):
+        """The number of commands logged once it has not grown for `still` seconds: the
+        host's output has stopped moving, and it takes no more of the caller's typing."""
         end = time.time() + limit
-        count = -1
+        count, since = -1, time.time()
         while time.time() < end:
             now = self.host.text().count("command: z")
-            if now == count:
-                return now
-            count = now
-            time.sleep(1)
+            if now != count:
+                count, since = now, time.time()
+            elif time.time() - since >= still:
+                return count
+            time.sleep(0.1)
         self.fail("the host kept taking commands for %d s" % limit)
 
     def busy(self):

@@ -46,10 +46,8 @@ bool SerialPort::takeByteToSend(uint8_t& byte) {
     if (!transmitEnabled) return false;
     uint16_t tail = txTail;
     if (tail == txHead) {
-        // Ran empty: transmit interrupt off, unless serialPut queued a byte meanwhile.
-        transmitEnabled = false;
-        if (txTail == txHead) return false;
-        transmitEnabled = true;
+        transmitEnabled = false;  // ran empty: the transmit interrupt goes off
+        return false;
     }
     uint16_t next = nextSlot(tail);
     byte = txRing[next];

@@ -56,6 +56,12 @@ SerialDeviceBackend::~SerialDeviceBackend() {
     stop();
 }
 
+// A failure on the open line: kept for failure(), and shown on the console at once.
+void SerialDeviceBackend::reportFailure(const char* call, int err) {
+    failure_ = osFailure(call, path_, err);
+    osNoteFailure(false, call, path_, err);
+}
+
 void SerialDeviceBackend::setSpeed(long bitsPerSecond) {
     if (fd_ >= 0 && !lost_) applySpeed(bitsPerSecond);
 }
@@ -145,18 +151,15 @@ void SerialDeviceBackend::applyModemControl(bool dtr, bool rts) {
     const int dtrBit = TIOCM_DTR;
     const int rtsBit = TIOCM_RTS;
     if (ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit) != 0 && !noModemLines(errno)) {
-        failure_ = osFailure(dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", path_, errno);
-        osNoteFailure(false, dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", path_, errno);
+        reportFailure(dtr ? "ioctl TIOCMBIS DTR" : "ioctl TIOCMBIC DTR", errno);
     }
     if (ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit) != 0 && !noModemLines(errno)) {
-        failure_ = osFailure(rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", path_, errno);
-        osNoteFailure(false, rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", path_, errno);
+        reportFailure(rts ? "ioctl TIOCMBIS RTS" : "ioctl TIOCMBIC RTS", errno);
     }
 }
 
 void SerialDeviceBackend::deviceLost(const char* call, int err) {
-    failure_ = osFailure(call, path_, err);
-    osNoteFailure(false, call, path_, err);
+    reportFailure(call, err);
     loop_.removeSource(source_);
     source_ = 0;
     close(fd_);
@@ -176,8 +179,7 @@ void SerialDeviceBackend::readCarrier() {
     if (ioctl(fd_, TIOCMGET, &lines) == 0) {
         now = (lines & TIOCM_CD) != 0 ? Carrier::present : Carrier::absent;
     } else if (!noModemLines(errno)) {
-        failure_ = osFailure("ioctl TIOCMGET", path_, errno);
-        osNoteFailure(false, "ioctl TIOCMGET", path_, errno);
+        reportFailure("ioctl TIOCMGET", errno);
     }
     const Carrier was = carrier_;
     carrier_ = now;

@@ -38,6 +38,7 @@ class SerialDeviceBackend : public LineBackend {
     void applyModemControl(bool dtr, bool rts);
     void readDevice();
     void writeDevice();
+    void reportFailure(const char* call, int err);
     void deviceLost(const char* call, int err);
     void readCarrier();
     void dropWhileSettling();

@@ -355,7 +355,7 @@ void TcpModemBackend::serviceClosing(int64_t nowMs) {
 
 // One round of moving bytes and time; nothing in it waits.
 void TcpModemBackend::pass(int64_t nowMs) {
-    const bool hadCarrier = carrier_;
+    const bool hadCarrier = modem_.carrier();
     modem_.setSpeed(speed_);
     takeFromHost(nowMs);
     applyModemControl(nowMs);
@@ -365,15 +365,12 @@ void TcpModemBackend::pass(int64_t nowMs) {
     modem_.tick(nowMs);
     passToCaller();
     if (modem_.takeHangUp() && caller_.fd >= 0) beginClose(caller_, nowMs);
-    // Before the results reach the host: it never reads CONNECT without the carrier.
-    carrier_ = modem_.carrier();
     passToHost();
     const bool sending = caller_.pending() > 0;
     if (caller_.fd >= 0 && !writeOut(caller_)) callerGone(nowMs);
     if (sending && caller_.fd >= 0 && caller_.pending() == 0) sentAtUs_ = monotonicUs();
     serviceClosing(nowMs);
-    carrier_ = modem_.carrier();
-    if (carrier_ != hadCarrier) tellHost();
+    if (modem_.carrier() != hadCarrier) tellHost();
 }
 
 void TcpModemBackend::beforeSleep() {

@@ -28,7 +28,9 @@ class TcpModemBackend : public LineBackend {
     void setSpeed(long bitsPerSecond) override;
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
-    Carrier carrier() const override { return carrier_ ? Carrier::present : Carrier::absent; }
+    Carrier carrier() const override {
+        return modem_.carrier() ? Carrier::present : Carrier::absent;
+    }
 
     // A connected caller handed over as if the listener had accepted it (the socket is
     // the backend's from now on).
@@ -96,8 +98,7 @@ class TcpModemBackend : public LineBackend {
     bool started_ = false;
     long speed_ = 9600;
     bool dtr_ = true;
-    bool dtrDropped_ = false;  // a drop not yet seen by the modem, even if DTR is up again
-    bool carrier_ = false;
+    bool dtrDropped_ = false;           // a drop not yet seen by the modem, even if DTR is up again
     bool news_ = false;                 // the pass under way brought the host something
     int64_t sentAtUs_ = INT64_MIN / 2;  // when the caller was last sent all that was queued
     // Only with a second core free to run the caller's program (see awaitReply).

@@ -129,7 +129,8 @@ void keyboardInject(const std::string& codes) {
 }
 
 void keyboardReset() {
-    unwatch();
+    if (keyboard().escapeTimer != 0) eventLoop().cancelTimer(keyboard().escapeTimer);
+    keyboard().escapeTimer = 0;
     keyboard().keys.clear();
     keyboard().decoder = KeyDecoder{};
 }

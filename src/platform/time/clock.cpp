@@ -38,16 +38,13 @@ void advanceVirtualClock(int64_t ms) {
     virtualClock().virtualMs += ms;
 }
 
-int64_t monotonicMs() {
-    if (virtualClockActive()) return virtualClock().virtualMs;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 int64_t monotonicUs() {
     if (virtualClockActive()) return virtualClock().virtualMs * 1000;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t monotonicMs() {
+    return monotonicUs() / 1000;
 }

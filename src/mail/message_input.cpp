@@ -40,13 +40,16 @@ void showOnConsole(int column, int row, const char* text, int& shown, int pos) {
     consoleGotoXY(column + pos, row);
 }
 
-// Reads one line; false when the time ran out (or the host is stopping).
-bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) {
+// How the typing of one line ended.
+enum class LineEnd { typed, timedOut, interrupted };
+
+// Reads one line until carriage return, the time-out, a lost caller or a stop request.
+LineEnd typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) {
     int shown = state.pos;
     bool armTimeout = true;
     for (;;) {
         // A caller who is gone, or a stop request, ends the line like the time-out.
-        if (waitInterrupted()) return false;
+        if (waitInterrupted()) return LineEnd::interrupted;
         int key = pollKey();
         // Only keys the editor takes restart the time-out: ignored bytes cannot hold it.
         const bool taken = key == '\r' || key == '\b' || (key >= 0x20 && key <= 0x7E);
@@ -55,7 +58,7 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
                 deadlineStart(timeoutMs);
                 armTimeout = false;
             }
-            if (deadlineExpired()) return false;
+            if (deadlineExpired()) return LineEnd::timedOut;
             if (key < 0) idle();
             continue;
         }
@@ -67,7 +70,7 @@ bool typeLine(MessageInputState& state, int column, int row, int32_t timeoutMs) 
                 callerPut(static_cast<uint8_t>(effect.toCaller[i]));
         }
         showOnConsole(column, row, state.lines[state.line], shown, state.pos);
-        if (effect.lineEnded) return true;
+        if (effect.lineEnded) return LineEnd::typed;
     }
 }
 
@@ -84,10 +87,12 @@ int messageInput(int width, int32_t timeoutMs) {
         const int row = consoleWhereY();
         if (text[0] != '\0') sendToCaller(text);  // the word carried over by the wrap
         state.pos = static_cast<int>(std::strlen(text));
-        bool typed = typeLine(state, column, row, timeoutMs);
+        const LineEnd end = typeLine(state, column, row, timeoutMs);
         text[width] = '\0';
-        if (!typed) return -1;
+        if (end == LineEnd::interrupted) return -1;
+        // The time-out ends the line as carriage return would, then gives up the input.
         newLines(1, Bell::none);
+        if (end == LineEnd::timedOut) return -1;
         if (text[0] == '\0') return state.line - 1;
     }
     return messageMaxLines - 1;

@@ -179,11 +179,13 @@ TEST_F(MailLine, LastColumnEchoReplacesAndRubsOut) {
     EXPECT_THAT(toCaller, HasSubstr("20[" + b69 + "b\bc\b \bd\r\n")) << toCaller;
 }
 
+// The time-out ends the line as ENTER would have, with its line end, before giving up.
 TEST_F(MailLine, SilenceEndsTheInputAfterAMinuteFromTheLastKey) {
     modem->step("", 30000, "abc");
     int64_t start = elapsedMs();
     EXPECT_EQ(messageInput(messageWidth, 60000), -1);
     EXPECT_NEAR(static_cast<double>(elapsedMs() - start), 90000, 5);
+    EXPECT_EQ(sent(), " 1[abc\r\n");
 }
 
 // The operator writes at the console: nothing goes to the line, and what arrives there

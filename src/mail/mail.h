@@ -32,6 +32,9 @@ constexpr int mailPathSize = 80;
 constexpr char publicMailName[] = "PUBLIC";
 constexpr char commentsMailName[] = "COMMENTS";
 
+// A mail name that is a board's (PUBLIC or COMMENTS, in any case): that user's personal
+// mailbox would be the board's file, so the personal choice treats it as no mailbox.
+bool mailNameIsBoard(const char* mailName);
 // The path of a mailbox's file; for personal mail, the box of the user at index owner.
 // false when it does not fit.
 bool mailFilePath(MailKind kind, int owner, char* path, size_t size);

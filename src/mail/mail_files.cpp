@@ -22,6 +22,11 @@ constexpr size_t messageTextSize = 128 + messageMaxLines * (messageWidth + 1) + 
 
 }  // namespace
 
+bool mailNameIsBoard(const char* mailName) {
+    return equalsIgnoringCase(mailName, publicMailName) ||
+           equalsIgnoringCase(mailName, commentsMailName);
+}
+
 bool mailFilePath(MailKind kind, int owner, char* path, size_t size) {
     const char* name = nullptr;
     switch (kind) {

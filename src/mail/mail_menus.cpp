@@ -82,8 +82,15 @@ bool userIsSysop() {
            session.userTable[session.currentUser]->level >= session.sysopLevel;
 }
 
+bool ownMailboxIsBoard(MailKind kind, int owner) {
+    return kind == MailKind::personal && owner >= 0 && owner < session.userCount &&
+           mailNameIsBoard(session.userTable[owner]->mailName);
+}
+
 bool mailboxExists(MailKind kind, int owner) {
     char path[mailPathSize];
+    // A board is never anybody's personal mailbox: no notice, and K P finds nothing.
+    if (ownMailboxIsBoard(kind, owner)) return false;
     if (!mailFilePath(kind, owner, path, sizeof path)) return false;
     DosFile* file = dosOpen(path, "r");
     if (file == nullptr) return false;

@@ -17,5 +17,8 @@ bool readMailSelection(CommandLine& line, const ScreenTable& menu, char* selecti
 MailKind mailKindOf(char letter);
 // The logged-on user reaches the SysOp's mailboxes.
 bool userIsSysop();
-// The mailbox's file can be opened for reading.
+// A personal mailbox whose file would be a board's (the owner's mail name is a board's).
+bool ownMailboxIsBoard(MailKind kind, int owner);
+// The mailbox's file can be opened for reading; a personal mailbox that would be a board
+// never exists.
 bool mailboxExists(MailKind kind, int owner);

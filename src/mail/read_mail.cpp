@@ -72,7 +72,9 @@ void readMailCommand(CommandLine& line) {
         newLines(2, Bell::none);
     } else if (kind != MailKind::none) {
         char name[mailPathSize];
-        if (displayTextFile(mailFileName(kind, name), TextMode::messages) < 0) {
+        // The board is read only as the board, never as someone's personal mail.
+        if (ownMailboxIsBoard(kind, session.currentUser) ||
+            displayTextFile(mailFileName(kind, name), TextMode::messages) < 0) {
             newLines(2, Bell::none);
             sendToCaller(noMailText(kind));
             newLines(2, Bell::none);

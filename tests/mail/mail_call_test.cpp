@@ -10,6 +10,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(MailCall, PersonalMessageFromWriteToDelete) {
     // JOHN SMITH writes to MARY JONES, with a wrap, D, E, I, L and S.
@@ -171,6 +172,52 @@ TEST_F(MailCall, PublicMailAndCommentsWithTheirLevels) {
         HasSubstr("K C\r\n\r\n\r\n\r\n\t\tNo SysOp Comments to delete.\r\n\r\n" + pressEnter));
     EXPECT_NE(readFile("PUBLIC.QS"), "");
     EXPECT_EQ(readFile("COMMENTS.QS"), "");
+}
+
+// Users whose mail names are the boards' (COMMENTS, PUBLIC) have no personal mailbox:
+// no notice, R P and K P find nothing, and both boards stay whole.
+TEST_F(MailCall, BoardIsNobodysPersonalMailbox) {
+    writeFile("QUAYSIDE.CFG", std::string(mailConfig) +
+                                  "USER:Comm Ents pw 1\r\n"
+                                  "USER:Pub Lic pw 1\r\n");
+    const std::string comments =
+        "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n\r\n\r\nFor the SysOp\r\n.\r\n";
+    const std::string board =
+        "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n\r\n\r\nFor everyone\r\n.\r\n";
+    writeFile("COMMENTS.QS", comments);
+    writeFile("PUBLIC.QS", board);
+    for (const char* names : {"Comm Ents pw", "Pub Lic pw"}) {
+        logOn(names, names[0] == 'C');
+        modem->step("Continue...", 1100, "\r");
+        modem->step("Select : ", 0, "R P\r");
+        modem->step("Continue...", 1100, "\r");
+        modem->step("Select : ", 0, "K\r");
+        modem->step("Select One : ", 0, "P\r");
+        modem->step("Continue...", 1100, "\r");
+        modem->logOff();
+    }
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+
+    const std::string& received = modem->callerReceived;
+    EXPECT_THAT(received, Not(HasSubstr("Personal mail waiting")));
+    EXPECT_THAT(received, Not(HasSubstr("For the SysOp")));
+    EXPECT_THAT(received, Not(HasSubstr("Continue ([Y]/{N})")));
+    const std::string noticeOnlyOfTheBoard =
+        " **\r\n\r\n\r\n\r\n\r\n\t\t     There is Public mail to read\r\n\r\n" + pressEnter;
+    EXPECT_THAT(received, HasSubstr("Comm Ents" + noticeOnlyOfTheBoard));
+    EXPECT_THAT(received, HasSubstr("Pub Lic" + noticeOnlyOfTheBoard));
+    const std::string readNothing =
+        "R P\r\n\r\n\r\n\t\tSorry - no personal mail to read. \r\n\r\n" + pressEnter;
+    const std::string killNothing =
+        "Select One : P\r\n\r\n\t\tNo Personal mail to delete.\r\n\r\n" + pressEnter;
+    for (const std::string& text : {readNothing, killNothing}) {
+        size_t first = received.find(text);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_NE(received.find(text, first + 1), std::string::npos) << text;
+    }
+    EXPECT_EQ(readFile("COMMENTS.QS"), comments);
+    EXPECT_EQ(readFile("PUBLIC.QS"), board);
 }
 
 TEST_F(MailCall, GoodbyeCommentFollowsAnEAndBothSurvive) {

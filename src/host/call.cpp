@@ -42,7 +42,8 @@ void goodbyeCommand(CommandLine&) {
         hostFlags.callDone = false;
         return;
     }
-    hostFlags.endReason = "goodbye (G)";
+    // A caller lost inside the goodbye did not say goodbye: the log tells why the call ended.
+    if (!waitInterrupted()) hostFlags.endReason = "goodbye (G)";
 }
 
 void expertCommand(CommandLine&) {
@@ -151,6 +152,7 @@ int goodbye() {
         if (answer[0] == 'Y' || answer[0] == 'y') {
             CommandLine noArgument;  // the comment is offered, not typed as a command
             enterMessageCommand(noArgument, 1);
+            if (waitInterrupted()) return 0;  // lost inside the comment: as at the prompt
         }
         if (answer[0] == 'R' || answer[0] == 'r') return -1;
     }

@@ -206,6 +206,7 @@ const char* endReason() {
 void logoff() {
     if (!hostFlags.endLogged)
         callerLog(session.localMode ? "local logoff: %s" : "hang-up: %s", endReason());
+    session.currentUser = -1;  // the log names no caller until the next one logs on
     hostFlags.endReason = nullptr;
     hostFlags.endLogged = false;
     hostFlags.answered = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/line/line_backend.h"
 
@@ -68,6 +69,13 @@ struct SerialState {
     int plusRun = 0;             // '+' characters just sent toward the caller, one after another
     bool callerWatched = false;  // from the answered call's CONNECT to its hang-up
     bool callerGone = false;     // the caller can no longer be reached (see callerLost)
+    // Output waiting for the caller and not moving: since when (-1: none waits, or it
+    // moves), and where it stood then (the ring's tail, the line's delivered count).
+    int64_t outputStuckSinceMs = -1;
+    uint16_t stuckTxTail = 0;
+    uint64_t stuckDelivered = 0;
+    // Why the last serialOpen failed: "COM1: bind 127.0.0.1:2323: Address already in use".
+    std::string openFailure;
 };
 extern SerialState serial;
 
@@ -93,8 +101,9 @@ Carrier serialCarrier(SerialPort* port);
 // From the answered call's CONNECT to its hang-up.
 void callerWatchStart();
 void callerWatchStop();
-// The caller can no longer be reached: the carrier dropped, or output toward them could
-// not move for outputStallLimitMs (callerGiveUp). Stays so until the watch ends.
+// The caller can no longer be reached: the carrier dropped, or output toward them has not
+// moved for outputStallLimitMs, counted from the moment it stopped whatever the host is
+// doing meanwhile (or callerGiveUp). Stays so until the watch ends.
 bool callerLost();
 void callerGiveUp();
 // Every wait of the dialogue and the conversation ends early for this: the caller is

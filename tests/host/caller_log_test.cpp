@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/time/deadline.h"
+#include "serial/serial.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -82,6 +83,32 @@ TEST_F(CallerLog, RefusedAndAcceptedCallsInOrderWithoutThePassword) {
     EXPECT_THAT(log, Not(HasSubstr("secret")));
 }
 
+// The caller of one call is not named on the next: its answer and refused logon are
+// nobody's until a logon succeeds.
+TEST_F(CallerLog, NextCallNamesNobodyUntilItsLogon) {
+    modem->ring();
+    modem->logOn("Mary Jones secret");
+    modem->logOff();
+    modem->ringAgain();
+    modem->logOn("Bob Smith wrongpw");
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "COM1 [-] host started",
+                            "COM1 [-] call answered: CONNECT 2400",
+                            "COM1 [Mary Jones] logon accepted: Mary Jones",
+                            "COM1 [Mary Jones] command: G",
+                            "COM1 [Mary Jones] hang-up: goodbye (G)",
+                            "COM1 [-] call answered: CONNECT 2400",
+                            "COM1 [-] logon refused: Bob Smith (wrong password)",
+                            "COM1 [-] hang-up: logon failed",
+                            "LOCAL [-] local logon at the keyboard",
+                            "LOCAL [-] local logoff: stop at the keyboard",
+                            "COM1 [-] host stopped",
+                        }));
+}
+
 struct EndCase {
     const char* name;
     std::function<void(ScriptedModem&)> script;  // after the logon, at the menu
@@ -117,6 +144,14 @@ const EndCase endCases[] = {
     {"CarrierLost",
      [](ScriptedModem& m) { m.step("Select : ", 0, "", [&m] { m.callerHangsUp(); }); },
      "COM1 [Mary Jones] hang-up: carrier lost"},
+    // A drop inside the goodbye comment is a lost carrier like any other, not a goodbye.
+    {"CarrierLostInTheGoodbyeComment",
+     [](ScriptedModem& m) {
+         m.step("Select : ", 0, "G\r");
+         m.step("Quayside?  ", 0, "Y\r");
+         m.step(" 1[", 0, "", [&m] { m.callerHangsUp(); });
+     },
+     "COM1 [Mary Jones] hang-up: carrier lost"},
     {"Reload",
      [](ScriptedModem& m) {
          m.step("Select : ", 0, "W\r");
@@ -129,6 +164,36 @@ INSTANTIATE_TEST_SUITE_P(Reasons, CallEnd, ::testing::ValuesIn(endCases),
                          [](const ::testing::TestParamInfo<EndCase>& paramInfo) {
                              return std::string(paramInfo.param.name);
                          });
+
+// A caller who stops reading and goes quiet at the menu: output waits unread in the ring,
+// and the stall limit counts from then, not from when the host next has to send.
+TEST_F(CallerLog, SilentCallerWhoStopsReadingIsLetGoAfterTheStallLimit) {
+    modem->ring();
+    modem->logOn("Mary Jones secret");
+    modem->step("Select : ", 0, "X\r");  // expert mode: a menu short enough for the ring
+    int64_t stalledAt = -1;
+    int64_t hungUpAt = -1;
+    modem->step("(? for Help) : ", 0, "", [&] {
+        stalledAt = elapsedMs();
+        line->stalled = true;
+        line->feed("\r");  // one more menu, never read
+    });
+    watcher = [&] {
+        if (line->stalled && line->dtrDrops > 0) {
+            hungUpAt = elapsedMs();
+            line->stalled = false;  // the caller is gone
+        }
+    };
+    stopAfterCall();
+    EXPECT_EQ(run(), 0);
+    ASSERT_GE(stalledAt, 0);
+    ASSERT_GE(hungUpAt, 0) << "never hung up";
+    EXPECT_GE(hungUpAt - stalledAt, outputStallLimitMs);
+    EXPECT_LE(hungUpAt - stalledAt, outputStallLimitMs + 1000);
+    std::vector<std::string> lines = events();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], "COM1 [Mary Jones] hang-up: caller stopped reading");
+}
 
 TEST_F(CallerLog, StopDuringACallIsTheHangUpsReason) {
     modem->ring();

@@ -59,4 +59,9 @@ class LineBackend {
     // A line that cannot report its carrier says unknown, and the host then notices a
     // caller who left only through its time-outs.
     virtual Carrier carrier() const { return Carrier::unknown; }
+    // Output taken from the transmit ring that the far end has not accepted yet (the
+    // caller's connection or the device refused more for now).
+    virtual bool holdsOutput() const { return false; }
+    // Bytes passed on to the far end so far: it grows while the far end takes output.
+    virtual uint64_t outputDelivered() const { return 0; }
 };

@@ -253,6 +253,7 @@ void SerialDeviceBackend::writeDevice() {
             break;
         }
         pendingStart_ += static_cast<size_t>(written);
+        delivered_ += static_cast<uint64_t>(written);
     }
     if (took && device_->sendQueueEmpty()) tellHost();
 }

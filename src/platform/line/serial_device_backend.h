@@ -22,6 +22,8 @@ class SerialDeviceBackend : public LineBackend {
     void setModemControl(bool dtr, bool rts) override;
     void stop() override;
     Carrier carrier() const override { return carrier_; }
+    bool holdsOutput() const override { return pendingStart_ != pendingEnd_; }
+    uint64_t outputDelivered() const override { return delivered_; }
 
     // How often the carrier-detect line is read while the carrier is up (or settling).
     static constexpr int carrierPollMs = 100;
@@ -62,4 +64,5 @@ class SerialDeviceBackend : public LineBackend {
     char pending_[256] = {};
     size_t pendingStart_ = 0;
     size_t pendingEnd_ = 0;
+    uint64_t delivered_ = 0;  // bytes the device has taken
 };

@@ -300,6 +300,7 @@ bool TcpModemBackend::writeOut(Connection& connection) {
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         connection.sent += static_cast<size_t>(sent);
+        if (&connection == &caller_) delivered_ += static_cast<uint64_t>(sent);
     }
     connection.out.clear();
     connection.sent = 0;

@@ -31,6 +31,8 @@ class TcpModemBackend : public LineBackend {
     Carrier carrier() const override {
         return modem_.carrier() ? Carrier::present : Carrier::absent;
     }
+    bool holdsOutput() const override { return caller_.fd >= 0 && caller_.pending() > 0; }
+    uint64_t outputDelivered() const override { return delivered_; }
 
     // A connected caller handed over as if the listener had accepted it (the socket is
     // the backend's from now on).
@@ -101,6 +103,7 @@ class TcpModemBackend : public LineBackend {
     bool dtrDropped_ = false;           // a drop not yet seen by the modem, even if DTR is up again
     bool news_ = false;                 // the pass under way brought the host something
     int64_t sentAtUs_ = INT64_MIN / 2;  // when the caller was last sent all that was queued
+    uint64_t delivered_ = 0;            // bytes the caller's connection has taken
     // Only with a second core free to run the caller's program (see awaitReply).
     bool awaitReplyAwake_ = false;
     // Sticky readiness: accept and recv are tried only after poll said so, until they find

@@ -132,11 +132,14 @@ TEST_F(DosShellTest, TheBlankWindowHidesEverythingBeneath) {
     EXPECT_EQ(screenCell(25, 80).character, 0xB1);
 }
 
-TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
+// PROMPT for shells that read it, PS1 to the same effect for POSIX shells, and the
+// shell asked to be interactive.
+TEST_F(DosShellTest, RealShellGetsThePromptSettingAndRunsInteractive) {
     ScratchDirectory directory("shell");
     std::string seen = directory.at("prompt.txt");
-    std::string script =
-        writeScript(directory, "printf '%s' \"$PROMPT\" > \"$(dirname $0)/prompt.txt\"\n");
+    std::string script = writeScript(
+        directory,
+        "printf '%s|%s|%s' \"$PROMPT\" \"$PS1\" \"$*\" > \"$(dirname $0)/prompt.txt\"\n");
     ASSERT_FALSE(script.empty());
     setenv("SHELL", script.c_str(), 1);
     setenv("PROMPT", "$n$g", 1);
@@ -145,7 +148,7 @@ TEST_F(DosShellTest, RealShellGetsThePromptSetting) {
     std::ifstream in(seen);
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_EQ(got.str(), "$P$$");
+    EXPECT_EQ(got.str(), "$P$$|${PWD}$ |-i");
     EXPECT_STREQ(std::getenv("PROMPT"), "$N$G");
     EXPECT_EQ(console.windowDepth, -1);
 }

@@ -178,7 +178,7 @@ class LocalTerminal:
     shell writes the host's process id to `pid` and its exit status to `status` in the
     BBS directory, then keeps the pane open so the screen left behind can be read."""
 
-    def __init__(self, directory, port=None, binary=BINARY):
+    def __init__(self, directory, port=None, binary=BINARY, shell="/bin/sh", before=""):
         self.directory = directory
         self.session = "quayside-e2e-%d-%d" % (os.getpid(), id(self))
         self.pid_file = os.path.join(directory, "pid")
@@ -187,8 +187,10 @@ class LocalTerminal:
             if os.path.exists(left_over):
                 os.remove(left_over)
         host = "%s --com 1=tcp:127.0.0.1:%d" % (os.path.abspath(binary), port or free_port())
-        command = ("cd %s && SHELL=/bin/sh sh -c 'echo $$ > %s && exec %s'; echo $? > %s; sleep 30"
-                   % (directory, self.pid_file, host, self.status_file))
+        # `before` is printed on the terminal first, as earlier output the host's screen hides.
+        command = ("cd %s && %sSHELL=%s sh -c 'echo $$ > %s && exec %s'; echo $? > %s; sleep 30"
+                   % (directory, "echo %s; " % before if before else "", shell, self.pid_file,
+                      host, self.status_file))
         result = tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25", command)
         if result.returncode != 0:
             raise AssertionError("tmux: " + result.stderr)

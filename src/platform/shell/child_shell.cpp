@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,6 +60,30 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
         entries.push_back(setting);
     return entries;
 }
+// PS1 for POSIX shells to the effect of a PROMPT setting's codes: $P the directory, $G >,
+// $L <, $B |, $Q =, $$ a dollar, $_ a new line; other codes show nothing. A blank follows,
+// so that typing does not run into the prompt.
+struct PromptCode {
+    char code;
+    const char* text;
+};
+constexpr PromptCode promptCodes[] = {{'P', "${PWD}"}, {'G', ">"},  {'L', "<"}, {'B', "|"},
+                                      {'Q', "="},      {'_', "\n"}, {'$', "$"}};
+
+std::string posixPrompt(const char* promptValue) {
+    std::string ps1;
+    for (const char* p = promptValue; *p != '\0'; ++p) {
+        if (*p != '$' || p[1] == '\0') {
+            ps1 += *p;
+            continue;
+        }
+        const char code = static_cast<char>(std::toupper(static_cast<unsigned char>(*++p)));
+        for (const PromptCode& row : promptCodes)
+            if (row.code == code) ps1 += row.text;
+    }
+    return ps1 + " ";
+}
+
 // Waits for the shell to end through the event loop, so that the line is served meanwhile.
 // Without a pidfd (an old kernel) the wait blocks, as it must end all the same.
 void waitForChild(pid_t child) {
@@ -87,14 +112,20 @@ int childShellRun(const char* environmentSetting, const char* banner) {
     std::string shell = shellPath();
     ShellExitWord exitWord = shellExitWord(shell, std::getenv("ENV"));
     std::vector<std::string> settings = exitWord.environment;
-    if (environmentSetting != nullptr && std::strchr(environmentSetting, '=') != nullptr)
+    if (environmentSetting != nullptr && std::strchr(environmentSetting, '=') != nullptr) {
         settings.emplace_back(environmentSetting);
+        // Shells that do not read PROMPT get the same prompt through PS1.
+        if (std::strncmp(environmentSetting, "PROMPT=", 7) == 0)
+            settings.push_back("PS1=" + posixPrompt(environmentSetting + 7));
+    }
     std::vector<std::string> environment = childEnvironment(settings);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {shell.data(), nullptr};
+    // Interactive whatever its input and error output are: the operator gets a prompt.
+    char interactive[] = "-i";
+    char* argv[] = {shell.data(), interactive, nullptr};
 
     // Tells the parent whether exec worked: closed on exec, or carries errno.
     int report[2];
@@ -107,9 +138,11 @@ int childShellRun(const char* environmentSetting, const char* banner) {
     bool wasPainting = screenPainting();
     bool wasRaw = keyboardRaw();
     screenSuspend();
-    if (wasPainting && banner != nullptr) {
-        std::string line = std::string(banner) + "\n";
-        ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+    if (wasPainting) {
+        // A clean screen: nothing of what the terminal showed before the host shows through.
+        std::string text = "\033[H\033[2J";
+        if (banner != nullptr) text += std::string(banner) + "\n";
+        ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
         (void)written;
     }
     keyboardStop();
@@ -130,6 +163,9 @@ int childShellRun(const char* environmentSetting, const char* banner) {
         sigemptyset(&standard.sa_mask);
         sigaction(SIGINT, &standard, nullptr);
         sigaction(SIGQUIT, &standard, nullptr);
+        // The shell writes its prompt to standard error: on the terminal, not into a log
+        // that standard error may be going to.
+        if (isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) dup2(STDOUT_FILENO, STDERR_FILENO);
         execve(argv[0], argv, envp.data());
         int error = errno;
         ssize_t written = write(report[1], &error, sizeof error);

@@ -13,6 +13,7 @@
 #include "mail/mail.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/file_trouble.h"
 #include "platform/screen/screen.h"
 
 namespace {
@@ -293,6 +294,10 @@ int startUpRead() {
     if (!state.chdirRead) session.chdirLevel = -1;
     if (failure != nullptr) {
         copyField(hostState.errorText, failure);
+        // The documented text, and under the abort report the file and the system's reason
+        // (no permission, a directory in its place, an empty file).
+        hostState.abortDetail = fileReadTrouble(configName);
+        if (!hostState.abortDetail.empty()) hostState.abortDetail += "\n";
         return reportFailure();
     }
     reportMailNameClashes();

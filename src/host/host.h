@@ -26,6 +26,9 @@ struct HostState {
     // A RING that came while the host was busy hanging up or draining: answered at once.
     bool ringHeard = false;
     std::string lastAbortReport;  // what abortReport() gives after the run
+    // The system's reason for a start-up failure, shown under the abort report: lines
+    // naming the path or address and what the system said.
+    std::string abortDetail;
 };
 extern HostState hostState;
 

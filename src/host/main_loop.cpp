@@ -3,6 +3,7 @@
 #include "host/main_loop.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -313,6 +314,10 @@ void startUp(bool& portOpened) {
     if (serial.modemPort == nullptr) {
         std::snprintf(hostState.errorText, sizeof hostState.errorText, "Failed to open COM%d\n",
                       hostState.comPort);
+        hostState.abortDetail = serial.openFailure + "\n";
+        // Most often a second host, such as a demo left running in another terminal.
+        if (serial.openFailure.find(std::strerror(EADDRINUSE)) != std::string::npos)
+            hostState.abortDetail += "Another Quayside (a demo left running?) may be using it.\n";
         hostFlags.abort = true;
         return;
     }
@@ -336,7 +341,23 @@ void startUp(bool& portOpened) {
     callerLog("host started");
 }
 
+// A run that never got going: the reason goes to the caller log, the system's words too.
+void logStartUpFailure() {
+    std::string detail = hostState.abortDetail;
+    while (!detail.empty() && detail.back() == '\n')
+        detail.pop_back();
+    for (size_t at = detail.find('\n'); at != std::string::npos; at = detail.find('\n', at))
+        detail.replace(at, 1, "; ");
+    std::string reason = hostState.errorText;
+    while (!reason.empty() && reason.back() == '\n')
+        reason.pop_back();
+    if (hostState.comPort >= 1) callerLogSetPort(hostState.comPort);
+    callerLog("host could not start: %s%s%s", reason.c_str(), detail.empty() ? "" : " - ",
+              detail.c_str());
+}
+
 void exitHost(bool portOpened) {
+    if (!portOpened && hostFlags.abort) logStartUpFailure();
     if (portOpened) {
         session.localMode = false;  // the host's own lines are the port's, not the last caller's
         session.currentUser = -1;
@@ -353,6 +374,7 @@ void exitHost(bool portOpened) {
         hostState.lastAbortReport = "\n\n\nQuayside Execution Aborted!\n\n";
         hostState.lastAbortReport += hostState.errorText;
         hostState.lastAbortReport += "\n\n";
+        hostState.lastAbortReport += hostState.abortDetail;
         consoleWrite(hostState.lastAbortReport.c_str());
     }
     selectDrive(session.homeDrive);
@@ -369,6 +391,7 @@ const char* abortReport() {
 int runHost() {
     hostFlags = HostFlags{};
     hostState.ringHeard = false;
+    hostState.abortDetail.clear();
     bool portOpened = false;
     startUp(portOpened);
     if (!hostFlags.abort) waitLoop();

@@ -88,6 +88,7 @@ int comNumberOf(uint16_t baseAddress) {
 
 SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber) {
     int com = comNumberOf(baseAddress);
+    serial.openFailure.clear();
     std::unique_ptr<LineBackend> backend = comMakeBackend(com);
     if (!backend) return nullptr;
     auto* port = new (std::nothrow) SerialPort;
@@ -97,7 +98,7 @@ SerialPort* serialOpen(uint16_t baseAddress, uint16_t vectorNumber) {
     port->picMask = static_cast<uint16_t>(1u << (vectorNumber % 8));
     port->backend = std::move(backend);
     if (!port->backend->start(*port)) {
-        consoleReport("COM%d: %s\n", com, port->backend->failure().c_str());
+        serial.openFailure = "COM" + std::to_string(com) + ": " + port->backend->failure();
         delete port;
         return nullptr;
     }

@@ -1,5 +1,7 @@
 """Start-up failures: the configuration's error texts, the abort report on standard
-output, a non-zero exit status; and a virtual modem port that is already taken."""
+output with the system's reason under it (also in the caller log), a non-zero exit status;
+a configuration that cannot be read; and a virtual modem port that is already taken, headless
+and on the painted screen (tmux)."""
 import os
 import socket
 import subprocess
@@ -7,7 +9,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import BINARY, CONFIG, cleanup, free_port, make_bbs  # noqa: E402
+from e2e_support import BINARY, CONFIG, LocalTerminal, cleanup, free_port, make_bbs  # noqa: E402
+
+HINT = "Another Quayside (a demo left running?) may be using it."
 
 
 def run_host(directory, port):
@@ -38,18 +42,65 @@ class StartupErrors(unittest.TestCase):
         self.check(CONFIG.replace("START:C:\\FILES", "START:FILES"),
                    "No Start-Up directory assigned", "No Start-Up directory assigned")
 
+    def test_unreadable_configuration(self):
+        # The documented text, then a line naming the file and the system's reason.
+        for make, reason, report_line in (
+                (lambda path: os.mkdir(path), "Is a directory", "Unable to find QUAYSIDE.CFG"),
+                (lambda path: open(path, "w").close(), "the file is empty", "Invalid COM Port")):
+            with self.subTest(reason=reason):
+                directory = make_bbs(config=None)
+                path = os.path.join(os.path.realpath(directory), "QUAYSIDE.CFG")
+                make(path)
+                try:
+                    result = run_host(directory, free_port())
+                finally:
+                    cleanup(directory)
+                self.assertEqual(result.returncode, 1)
+                out = result.stdout.decode("latin-1")
+                self.assertIn("Config file error occurred\n%s\n" % report_line, out)
+                self.assertTrue(out.endswith("\n\n\nQuayside Execution Aborted!\n\n%s\n\n%s: %s\n"
+                                             % (report_line, path, reason)), out)
+                self.assertIn("host could not start: %s - %s: %s" % (report_line, path, reason),
+                              result.stderr.decode("latin-1"))
+
     def test_taken_port(self):
         blocker = socket.socket()
         blocker.bind(("127.0.0.1", 0))
         blocker.listen()
+        port = blocker.getsockname()[1]
         directory = make_bbs()
         try:
-            result = run_host(directory, blocker.getsockname()[1])
+            result = run_host(directory, port)
         finally:
             blocker.close()
             cleanup(directory)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("Failed to open COM1\n", result.stdout.decode("latin-1"))
+        self.assertEqual(result.returncode, 1)
+        reason = "COM1: bind 127.0.0.1:%d: Address already in use" % port
+        # The reason under the abort report, said once, with the likeliest cause.
+        self.assertTrue(result.stdout.decode("latin-1").endswith(
+            "\n\n\nQuayside Execution Aborted!\n\nFailed to open COM1\n\n\n%s\n%s\n"
+            % (reason, HINT)), result.stdout)
+        self.assertIn("host could not start: Failed to open COM1 - %s; %s" % (reason, HINT),
+                      result.stderr.decode("latin-1"))
+
+    def test_taken_port_on_the_painted_screen(self):
+        blocker = socket.socket()
+        blocker.bind(("127.0.0.1", 0))
+        blocker.listen()
+        port = blocker.getsockname()[1]
+        directory = make_bbs()
+        terminal = LocalTerminal(directory, port=port)
+        try:
+            self.assertEqual(terminal.exit_status(), 1)
+            rows = terminal.wait_for("Quayside Execution Aborted!")
+            text = "\n".join(row.rstrip() for row in rows)
+            self.assertIn("Quayside Execution Aborted!\n\nFailed to open COM1\n\n\n"
+                          "COM1: bind 127.0.0.1:%d: Address already in use\n%s" % (port, HINT),
+                          text)
+        finally:
+            terminal.close()
+            blocker.close()
+            cleanup(directory)
 
     def test_bad_command_line(self):
         result = subprocess.run([os.path.abspath(BINARY), "--com", "7=tcp:1"],

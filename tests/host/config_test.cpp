@@ -1,6 +1,8 @@
 // QUAYSIDE.CFG: the worked example, the error texts in their order, and the quirks of
 // each kind of value.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +122,27 @@ TEST_F(Config, MissingFile) {
     EXPECT_EQ(readConfiguration(1), 1);
     report = capture.take();
     EXPECT_STREQ(hostState.errorText, "Unable to find QUAYSIDE.CFG");
+    EXPECT_EQ(hostState.abortDetail, directory + "/QUAYSIDE.CFG: No such file or directory\n");
+}
+
+// The documented text stays; the line under the abort report names the file and the reason.
+TEST_F(Config, UnreadableFileNamesThePathAndTheSystemsReason) {
+    allocateTables();
+    std::remove((directory + "/QUAYSIDE.CFG").c_str());
+    ASSERT_EQ(mkdir((directory + "/QUAYSIDE.CFG").c_str(), 0755), 0);
+    StdoutCapture capture;
+    EXPECT_EQ(readConfiguration(1), 1);
+    report = capture.take();
+    EXPECT_STREQ(hostState.errorText, "Unable to find QUAYSIDE.CFG");
+    EXPECT_EQ(hostState.abortDetail, directory + "/QUAYSIDE.CFG: Is a directory\n");
+    rmdir((directory + "/QUAYSIDE.CFG").c_str());
+
+    EXPECT_EQ(read(""), 1);
+    EXPECT_STREQ(hostState.errorText, "Invalid COM Port");
+    EXPECT_EQ(hostState.abortDetail, directory + "/QUAYSIDE.CFG: the file is empty\n");
+    // A file that can be read but is faulty has only the documented text.
+    EXPECT_EQ(read("PORT:9\r\n"), 1);
+    EXPECT_EQ(hostState.abortDetail, "");
 }
 
 TEST_F(Config, KeysAndValueQuirks) {

@@ -67,7 +67,8 @@ TEST_F(ModemSequence, FailedPortOpenAborts) {
     failOpen = true;
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(std::string(abortReport()),
-              "\n\n\nQuayside Execution Aborted!\n\nFailed to open COM1\n\n\n");
+              "\n\n\nQuayside Execution Aborted!\n\nFailed to open COM1\n\n\n"
+              "COM1: refused by the test\n");
 }
 
 TEST_F(ModemSequence, HangupStringIsSentAfterTheEscapeTwiceWhenTheLineWasSilent) {

@@ -35,6 +35,7 @@ if [ "$fresh" = 1 ]; then rm -rf "$bbs"; fi
 if [ ! -e "$bbs/QUAYSIDE.CFG" ]; then
     mkdir -p "$bbs"
     cp -r "$here/demo/." "$bbs/"
+    chmod 600 "$bbs/QUAYSIDE.CFG"  # it holds the passwords
     state="a new copy of the demo"
 else
     state="kept from the last run (--fresh starts again)"

@@ -43,6 +43,9 @@ const char* configuredHangup();
 
 // startUp 1: the full read; 0: the reload of a SysOp's W. 0 = success, 1 = failure.
 int readConfiguration(int startUp);
+// At start-up: a warning on the console when QUAYSIDE.CFG, which holds every password,
+// can be read by other users of the machine.
+void warnAboutReadableConfiguration();
 // A SysOp's W: the tables cleared and re-read; 1 when that failed and the tables loaded
 // before were kept.
 int reloadConfiguration();

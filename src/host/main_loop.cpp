@@ -306,6 +306,7 @@ void startUp(bool& portOpened) {
         hostFlags.abort = true;
     }
     if (!hostFlags.abort) hostFlags.abort = readConfiguration(1) != 0;
+    if (!hostFlags.abort) warnAboutReadableConfiguration();
     if (session.debugMode) consoleReport("Debug ON\n");
     if (hostFlags.abort) return;
 

@@ -53,13 +53,18 @@ def make_bbs(config=CONFIG, files=None):
 class Host:
     """The real binary, headless, in its own BBS directory."""
 
-    def __init__(self, directory, line_kind="tcp", port=None, extra=(), binary=BINARY):
+    def __init__(self, directory, line_kind="tcp", port=None, extra=(), binary=BINARY,
+                 arguments=None):
+        """`arguments`, when given, is the whole command line after the binary (a unit's
+        ExecStart=), listening on `port`."""
         self.directory = directory
         self.port = port or free_port()
         self.output = open(os.path.join(directory, "host.out"), "w+b")
+        if arguments is None:
+            arguments = ["--headless", "--com", "1=%s:127.0.0.1:%d" % (line_kind, self.port),
+                         *extra]
         self.process = subprocess.Popen(
-            [os.path.abspath(binary), "--headless",
-             "--com", "1=%s:127.0.0.1:%d" % (line_kind, self.port), *extra],
+            [os.path.abspath(binary), *arguments],
             cwd=directory, stdout=self.output, stderr=subprocess.STDOUT,
             stdin=subprocess.DEVNULL)
 

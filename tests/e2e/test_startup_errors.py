@@ -63,19 +63,23 @@ class StartupErrors(unittest.TestCase):
                 self.assertIn("host could not start: %s - %s: %s" % (report_line, path, reason),
                               result.stderr.decode("latin-1"))
 
-    def test_taken_port(self):
+    def taken_port(self):
+        """A port something else listens on, as a demo left running would; and its reason."""
         blocker = socket.socket()
         blocker.bind(("127.0.0.1", 0))
         blocker.listen()
+        self.addCleanup(blocker.close)
         port = blocker.getsockname()[1]
+        return port, "COM1: bind 127.0.0.1:%d: Address already in use" % port
+
+    def test_taken_port(self):
+        port, reason = self.taken_port()
         directory = make_bbs()
         try:
             result = run_host(directory, port)
         finally:
-            blocker.close()
             cleanup(directory)
         self.assertEqual(result.returncode, 1)
-        reason = "COM1: bind 127.0.0.1:%d: Address already in use" % port
         # The reason under the abort report, said once, with the likeliest cause.
         self.assertTrue(result.stdout.decode("latin-1").endswith(
             "\n\n\nQuayside Execution Aborted!\n\nFailed to open COM1\n\n\n%s\n%s\n"
@@ -84,22 +88,17 @@ class StartupErrors(unittest.TestCase):
                       result.stderr.decode("latin-1"))
 
     def test_taken_port_on_the_painted_screen(self):
-        blocker = socket.socket()
-        blocker.bind(("127.0.0.1", 0))
-        blocker.listen()
-        port = blocker.getsockname()[1]
+        port, reason = self.taken_port()
         directory = make_bbs()
         terminal = LocalTerminal(directory, port=port)
         try:
             self.assertEqual(terminal.exit_status(), 1)
             rows = terminal.wait_for("Quayside Execution Aborted!")
             text = "\n".join(row.rstrip() for row in rows)
-            self.assertIn("Quayside Execution Aborted!\n\nFailed to open COM1\n\n\n"
-                          "COM1: bind 127.0.0.1:%d: Address already in use\n%s" % (port, HINT),
-                          text)
+            self.assertIn("Quayside Execution Aborted!\n\nFailed to open COM1\n\n\n%s\n%s"
+                          % (reason, HINT), text)
         finally:
             terminal.close()
-            blocker.close()
             cleanup(directory)
 
     def test_bad_command_line(self):

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
+#include "files/upload_target.h"
 #include "host/host.h"
 #include "platform/disk/drives.h"
 #include "platform/screen/keyboard.h"
@@ -333,6 +334,8 @@ void startUp(bool& portOpened) {
     std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
     callerLogSetPort(hostState.comPort);
     callerLog("host started");
+    // Uploads cut off by a killed host left their hidden files behind.
+    sweepStaleUploads();
 }
 
 void exitHost(bool portOpened) {

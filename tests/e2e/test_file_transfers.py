@@ -329,5 +329,38 @@ class Transfers(unittest.TestCase):
         self.outcome("quick_starts_and_a_single_eot")
 
 
+class DiskReserve(unittest.TestCase):
+    def test_upload_stops_at_the_reserve_and_a_new_name_keeps_what_came(self):
+        # A reserve larger than any disk here: the first block would take the free space
+        # below it.
+        directory = make_bbs(CONFIG)
+        host = Host(directory, extra=("--disk-reserve", "1000000000"))
+        try:
+            host.wait_listening()
+            line = Line(host.port, telnet=False)
+            line.expect(b"Enter First Name : ")
+            line.send(b"Mary Jones secret\r")
+            line.expect(b"Select : ")
+            line.send(b"U FULL.BIN\r")
+            line.expect(b"Enter a number : ")
+            line.send(b"1\r")
+            line.expect(b"(CTRL-X to Abort)\r\n")
+            line.expect(b"C", timeout=10)
+            line.send(frame(1, b"no room"))
+            shown = line.expect(PRESS_ENTER, timeout=10)
+            self.assertIn(b"\x18" * 8 + b"\x08" * 8, shown)  # the sender is told to stop
+            self.assertIn(b"\r\n\x07\tUpload -- FAILED!! --\r\n", shown)
+            with open(os.path.join(directory, "FILES", "FULL.BIN"), "rb") as f:
+                self.assertEqual(f.read(), b"")
+            line.close()
+        finally:
+            status = host.stop()
+            text = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, text)
+        self.assertIn("FULL.BIN stopped, the disk's free space is down to the reserve of "
+                      "1000000000 MiB", text)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -41,6 +41,15 @@ def frame(number, data):
     return bytes([1, number & 0xFF, 0xFF - (number & 0xFF)]) + data + struct.pack(">H", crc16(data))
 
 
+def begin_upload(line, name):
+    """U with XModem, up to the host's first call for a block."""
+    line.send(b"U " + name + b"\r")
+    line.expect(b"Enter a number : ")
+    line.send(b"1\r")
+    line.expect(b"(CTRL-X to Abort)\r\n")
+    line.expect(b"C", timeout=10)
+
+
 class Session:
     """A logged-on caller and the BBS directory behind it."""
 
@@ -249,11 +258,7 @@ def quick_starts_and_a_single_eot(check, host, telnet):
         check.assertLess(line.first_block_after, 2.0, argv)
 
     # A sender that sends its EOT once gets one ACK, and the upload is complete at once.
-    line.send(b"U ONCE.BIN\r")
-    line.expect(b"Enter a number : ")
-    line.send(b"1\r")
-    line.expect(b"(CTRL-X to Abort)\r\n")
-    line.expect(b"C", timeout=10)
+    begin_upload(line, b"ONCE.BIN")
     line.send(frame(1, b"sent once"))
     line.expect(b"\x06")
     line.send(b"\x04")
@@ -337,15 +342,10 @@ class DiskReserve(unittest.TestCase):
         host = Host(directory, extra=("--disk-reserve", "1000000000"))
         try:
             host.wait_listening()
-            line = Line(host.port, telnet=False)
-            line.expect(b"Enter First Name : ")
-            line.send(b"Mary Jones secret\r")
-            line.expect(b"Select : ")
-            line.send(b"U FULL.BIN\r")
-            line.expect(b"Enter a number : ")
-            line.send(b"1\r")
-            line.expect(b"(CTRL-X to Abort)\r\n")
-            line.expect(b"C", timeout=10)
+            session = Session(self, host, telnet=False)
+            cleanup(session.scratch)  # no peer program here
+            line = session.line
+            begin_upload(line, b"FULL.BIN")
             line.send(frame(1, b"no room"))
             shown = line.expect(PRESS_ENTER, timeout=10)
             self.assertIn(b"\x18" * 8 + b"\x08" * 8, shown)  # the sender is told to stop

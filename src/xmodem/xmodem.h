@@ -150,8 +150,8 @@ constexpr int32_t purgeLimitMs = 10000;
 // Reads and discards until the line has been quiet for one second; false when it did not
 // go quiet within purgeLimitMs. lastByte (when given) gets the last byte read, -1 for none.
 bool purgeLine(XferLink* link, int* lastByte = nullptr);
-// A block is sent at most this often; the receiver takes no longer a run of bad blocks,
-// nor of repeats, with no new block between them.
+// A block is sent at most this often, and the receiver gives up on a run of this many bad
+// blocks, or of repeats, with no new block between them.
 constexpr int blockTries = 11;
 int reportResult(int code, XferContext* context);
 // Puts the link into the context: 0, or resultNullPutByte (shown nowhere) for no link.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,11 @@ class SocketXferLink : public XferLink {
         return benchGetByte(timeoutMs, errorFlag);
     }
     void waitSent() override { flushOut(); }
+    int64_t clockMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 struct Measure {

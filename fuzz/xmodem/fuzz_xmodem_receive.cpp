@@ -23,6 +23,8 @@ class FuzzLink : public XferLink {
         if (purging || inputPosition >= inputSize) return -1;
         return input[inputPosition++];
     }
+    // Every wait ends at once, so no time passes.
+    int64_t clockMs() override { return 0; }
 };
 
 class SinkFile : public XferFile {

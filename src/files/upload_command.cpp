@@ -4,8 +4,10 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
+#include "files/disk_reserve_file.h"
 #include "files/files.h"
 #include "files/upload_target.h"
+#include "platform/disk/disk_space.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/drives.h"
 #include "serial/serial.h"
@@ -59,10 +61,15 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
     std::snprintf(readyText, sizeof readyText, protocol.readyFormat, name);
     uploadStatusWindow(readyText);
     windowTitle(2, protocol.title, console.titleAttr, 0);
-    StdioXferFile file(target.stream);
+    StdioXferFile stream(target.stream);
+    DiskReserveFile file(&stream, target.tempPath);
     TransferLink link(serial.modemPort);
     int result = xmodemReceive(&file, &link);
     closeWindow();
+    if (file.refused()) {
+        callerLog("upload: %s stopped, the disk's free space is down to the reserve of %lld MiB",
+                  name, static_cast<long long>(diskReserveBytes() >> 20));
+    }
     bool whole = closeUploadTarget(target) && result == resultSuccess;
     if (!whole) {
         // A new name keeps the blocks received; a file being replaced stays as it was.

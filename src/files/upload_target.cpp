@@ -2,6 +2,7 @@
 #include "files/upload_target.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,14 @@ bool openUploadTarget(const char* name, UploadTarget& target) {
     if (slash == std::string::npos) return false;
     // A leading dot keeps it out of the file area's sight: no caller can list, fetch or
     // replace a file while it is being received.
-    std::string pattern = hostPath.substr(0, slash + 1) + ".upload-XXXXXX";
+    std::string pattern = hostPath.substr(0, slash + 1) + uploadTempPrefix + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // Held until the file is closed: the start-up sweep leaves a locked one alone, and the
+    // lock dies with the process that held it.
+    flock(fd, LOCK_EX | LOCK_NB);
     // mkostemp makes it private; the file it becomes gets what a new file gets.
     mode_t mask = umask(0);
     umask(mask);

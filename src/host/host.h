@@ -2,10 +2,12 @@
 // and the program entry. The caller state and the tables live in the session below.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/disk/disk_space.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
@@ -69,6 +71,7 @@ struct ProgramOptions {
     std::string comLines[5];                           // [1..4]: "" = the default line
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
     std::string logFile;                               // --log FILE: the caller log
+    int64_t diskReserveMib = defaultDiskReserveMib;    // --disk-reserve MIB: left free by uploads
     bool headless = false;
     bool help = false;
     bool version = false;

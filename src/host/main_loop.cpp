@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "conversation/conversation.h"
+#include "files/upload_target.h"
 #include "host/host.h"
 #include "platform/disk/drives.h"
 #include "platform/screen/keyboard.h"
@@ -340,6 +341,8 @@ void startUp(bool& portOpened) {
     std::memset(serial.responseBuffer, 0, sizeof serial.responseBuffer);
     callerLogSetPort(hostState.comPort);
     callerLog("host started");
+    // Uploads cut off by a killed host left their hidden files behind.
+    sweepStaleUploads();
 }
 
 // A run that never got going: the reason goes to the caller log, the system's words too.

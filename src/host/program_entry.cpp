@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "platform/disk/disk_space.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
 #include "platform/line/line_address.h"
@@ -121,6 +122,7 @@ int quaysideMain(int argc, char** argv) {
         return 1;
     }
     setUpComPorts(options);
+    diskSetReserve(options.diskReserveMib * 1024 * 1024);
     installStopSignals();
     screenStartPainter(options.headless);
     keyboardStart();

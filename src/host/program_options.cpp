@@ -3,14 +3,15 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "host/host.h"
 #include "platform/line/line_address.h"
 
 const char programHelp[] =
-    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--headless] [--help]\n"
-    "                [--version]\n"
+    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--disk-reserve MIB]\n"
+    "                [--headless] [--help] [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -34,6 +35,9 @@ const char programHelp[] =
     "                 command, transfer, message saved and hang-up, with time, line and\n"
     "                 caller (never a password or a message text). The log always goes\n"
     "                 to standard error, except onto the terminal the screen is painted on\n"
+    "  --disk-reserve MIB  an upload stops (and fails) before the free space of its\n"
+    "                 disk would fall below MIB mebibytes; 64 unless given. Mail is\n"
+    "                 saved whatever the free space\n"
     "  --headless     do not paint the local screen (also when output is no terminal);\n"
     "                 start-up errors and the abort report still go to standard output\n"
     "  --help         this text\n"
@@ -62,12 +66,14 @@ enum OptionCode : int {
     optionLog,
     optionCom,
     optionDrive,
+    optionDiskReserve,
 };
 
 const option longOptions[] = {
     {"com", required_argument, nullptr, optionCom},
     {"drive", required_argument, nullptr, optionDrive},
     {"log", required_argument, nullptr, optionLog},
+    {"disk-reserve", required_argument, nullptr, optionDiskReserve},
     {"headless", no_argument, nullptr, optionHeadless},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
@@ -124,6 +130,19 @@ bool takeAssignment(bool com, const char* value, ProgramOptions& options, std::s
     }
     return true;
 }
+// A whole number of mebibytes, digits only, small enough to count in bytes.
+bool takeMebibytes(const char* text, int64_t& mebibytes) {
+    constexpr int64_t most = INT64_MAX >> 20;
+    if (text == nullptr || text[0] == '\0') return false;
+    int64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (*c - '0');
+        if (value > most) return false;
+    }
+    mebibytes = value;
+    return true;
+}
 }  // namespace
 
 bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::string& error) {
@@ -160,6 +179,12 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
                     return false;
                 }
                 options.logFile = optarg;
+                break;
+            case optionDiskReserve:
+                if (!takeMebibytes(code == ':' ? nullptr : optarg, options.diskReserveMib)) {
+                    error = "--disk-reserve needs MIB, a whole number of mebibytes";
+                    return false;
+                }
                 break;
             case optionCom:
             case optionDrive:

@@ -1,6 +1,7 @@
 // The transfer link over the serial port's rings.
 #include "serial/serial_link.h"
 
+#include "platform/time/clock.h"
 #include "platform/time/deadline.h"
 #include "platform/time/idle.h"
 
@@ -55,6 +56,10 @@ int SerialLink::getByte(int32_t timeoutMs, int* errorFlag) {
         if (byte >= 0) return byte;
         if (deadlineExpired()) return -1;
     }
+}
+
+int64_t SerialLink::clockMs() {
+    return clockMillis(now());
 }
 
 void SerialLink::waitSent() {

@@ -20,6 +20,7 @@ class SerialLink : public XferLink {
     int putBytes(const uint8_t* bytes, size_t count) override;
     int getByte(int32_t timeoutMs, int* errorFlag) override;
     void waitSent() override;
+    int64_t clockMs() override;
     bool carrierLost() const;
 
   protected:

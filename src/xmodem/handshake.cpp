@@ -40,7 +40,11 @@ int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context
         if (isAccepted(spec, byte)) return resultSuccess;
         // Noise, or the middle of a damaged block: let it pass before asking again, so the
         // next reply is read from the start of whatever the sender sends next.
-        purgeLine(context->link);
+        if (!purgeLine(context->link)) {
+            // The line never went quiet: the step ends as though its tries had run out.
+            context->lineHeld = true;
+            break;
+        }
     }
     return reportResult(resultSohTimeout, context);
 }

@@ -82,26 +82,45 @@ int readBlockBody(XferBlock* block, XferContext* context) {
 
 namespace {
 
-// A lone EOT can be a damaged or lost block header, and taking it would end the transfer
-// with the file cut short. So the first EOT is answered with NAK, and only an EOT sent
-// straight back ends the transfer. *done is set when it did.
-int confirmEndOfFile(int* lastByte, bool* done, XferContext* context) {
-    if (context->link->putByte(ctlNak) != 0) return reportResult(resultNotOnline, context);
-    int errorFlag = 0;
-    int byte = context->link->getByte(nakSpec.timeoutMs, &errorFlag);
-    if (byte >= 0 && errorFlag != 0) return reportResult(resultCharError, context);
-    if (byte == ctlEot) {
-        *done = true;
-        if (context->link->putByte(ctlAck) != 0) return reportResult(resultNotOnline, context);
-        return reportResult(resultSuccess, context);
-    }
-    if (byte == ctlSoh || byte == ctlStx || byte == ctlCan) {
-        *lastByte = byte;
+// The runs of blocks that brought nothing new. A sender sends a block at most blockTries
+// times, so a longer run of bad blocks, or of repeats, is a sender that will never get on.
+struct BlockRuns {
+    int bad = 0;      // bad blocks since the last block that passed its checks
+    int repeats = 0;  // repeats since the last new block
+};
+
+// The line stayed busy through a purge: the transfer ends as for a time-out.
+int lineHeldResult(XferContext* context) {
+    context->lineHeld = true;
+    return reportResult(resultSohTimeout, context);
+}
+
+// A block that passed its checks: written when new, left alone when a repeat, anything
+// else ends the transfer. Returns 0 to acknowledge it.
+int takeBlock(XferFile* file, uint8_t& expectedBlock, uint8_t& lastGoodBlock, BlockRuns& runs,
+              XferContext* context) {
+    XferBlock* block = &context->block;
+    runs.bad = 0;
+    if (block->number == expectedBlock) {
+        runs.repeats = 0;
+        lastGoodBlock = expectedBlock;
+        ++expectedBlock;  // 8 bits: block 255 is followed by block 0
+        size_t written = file->write(block->data, static_cast<size_t>(block->length));
+        block->blocks += 1;
+        block->bytes += static_cast<int32_t>(written);
+        context->link->status(block->blocks, block->bytes, nullptr);
+        if (written < static_cast<size_t>(block->length)) {
+            sendCancel(context->link);
+            return reportResult(resultWriteError, context);
+        }
         return resultSuccess;
     }
-    // The rest of a damaged block, or silence: ask for the block again.
-    if (byte != -1) purgeLine(context->link);
-    return handshakeStep(&nakSpec, lastByte, context);
+    // A repeat of the last block (its ACK was lost) is acknowledged, not written.
+    if (block->number != lastGoodBlock || ++runs.repeats >= blockTries) {
+        sendCancel(context->link);
+        return reportResult(resultOutOfSequence, context);
+    }
+    return resultSuccess;
 }
 
 }  // namespace
@@ -114,14 +133,15 @@ int xmodemReceive(XferFile* file, XferLink* link) {
     XferBlock* block = &context.block;
     uint8_t expectedBlock = 1;
     uint8_t lastGoodBlock = 1;
+    BlockRuns runs;
     link->status(0, 0, "");
-    purgeLine(link);
+    if (!purgeLine(link)) return lineHeldResult(&context);
 
     // 'C' ten times, three seconds apart; then NAK for a sender without CRC.
     int lastByte = -1;
     block->flags = crcMode;
     int result = handshakeStep(&startCrcSpec, &lastByte, &context);
-    if (result == resultSohTimeout) {
+    if (result == resultSohTimeout && !context.lineHeld) {
         block->flags = 0;
         result = handshakeStep(&startChecksumSpec, &lastByte, &context);
     }
@@ -129,41 +149,29 @@ int xmodemReceive(XferFile* file, XferLink* link) {
 
     for (;;) {
         if (lastByte == ctlEot) {
-            bool done = false;
-            result = confirmEndOfFile(&lastByte, &done, &context);
-            if (done || result != resultSuccess) return result;
-            continue;
+            if (link->putByte(ctlAck) != 0) return reportResult(resultNotOnline, &context);
+            return reportResult(resultSuccess, &context);
         }
         result = readBlockHeader(block, lastByte, &context);
         if (result != resultSuccess) return result;
 
-        if (readBlockBody(block, &context) != resultSuccess) {
+        const int failure = readBlockBody(block, &context);
+        if (failure != resultSuccess) {
+            if (++runs.bad >= blockTries) {
+                sendCancel(link);
+                return failure;  // already shown by the block's check
+            }
             // Let the rest of the bad block go by, then ask for it again.
-            purgeLine(link);
+            if (!purgeLine(link)) return lineHeldResult(&context);
             result = handshakeStep(&nakSpec, &lastByte, &context);
             if (result != resultSuccess) return result;
             continue;
         }
 
-        if (block->number == expectedBlock) {
-            lastGoodBlock = expectedBlock;
-            ++expectedBlock;  // 8 bits: block 255 is followed by block 0
-            size_t written = file->write(block->data, static_cast<size_t>(block->length));
-            block->blocks += 1;
-            block->bytes += static_cast<int32_t>(written);
-            link->status(block->blocks, block->bytes, nullptr);
-            if (written < static_cast<size_t>(block->length)) {
-                sendCancel(link);
-                return reportResult(resultWriteError, &context);
-            }
-        } else if (block->number != lastGoodBlock) {
-            sendCancel(link);
-            return reportResult(resultOutOfSequence, &context);
-        }
-        // A repeat of the last block (its ACK was lost) is acknowledged, not written.
-
+        result = takeBlock(file, expectedBlock, lastGoodBlock, runs, &context);
+        if (result != resultSuccess) return result;
         result = handshakeStep(&ackSpec, &lastByte, &context);
-        if (result == resultSohTimeout) {
+        if (result == resultSohTimeout && !context.lineHeld) {
             // No block after the ACK: the next one was lost or garbled, so call for it.
             result = handshakeStep(&nakSpec, &lastByte, &context);
         }

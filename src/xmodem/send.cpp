@@ -91,7 +91,7 @@ int transmitBlock(XferBlock* block, XferContext* context) {
 int sendBlock(XferBlock* block, XferContext* context) {
     int failures = 0;
     for (;;) {
-        if (failures > 10) {
+        if (failures >= blockTries) {
             sendCancel(context->link);
             return reportResult(resultAckTimeout, context);
         }
@@ -167,9 +167,20 @@ int xmodemSend(int blockLength, XferFile* file, XferLink* link) {
 
     XferBlock* block = &context.block;
     link->status(0, 0, "");
-    purgeLine(link);
+    int heard = -1;
+    if (!purgeLine(link, &heard)) {
+        // The line never went quiet: as when no start came at all.
+        sendCancel(link);
+        return reportResult(resultStartTimeout, &context);
+    }
 
-    int result = waitForStart(&context);
+    int result = resultSuccess;
+    if (heard == ctlCrcCall || heard == ctlNak) {
+        // The receiver called before the line went quiet and now waits for its retry.
+        block->flags = heard == ctlCrcCall ? crcMode : 0;
+    } else {
+        result = waitForStart(&context);
+    }
     if (result != resultSuccess) return result;
 
     if (blockLength == longBlockLength) {

@@ -78,6 +78,8 @@ class XferLink {
     // The sender calls it before the first EOT: returns once everything queued for sending
     // has left the port.
     virtual void waitSent() {}
+    // Milliseconds on the link's own clock, from any origin: the purge bounds itself by it.
+    virtual int64_t clockMs() = 0;
 };
 
 // The file a transfer reads or writes. read and write return how many bytes they moved;
@@ -122,6 +124,7 @@ struct XferBlock {
 struct XferContext {
     XferLink* link;
     XferBlock block;
+    bool lineHeld;  // a purge found no quiet second within purgeLimitMs
 };
 
 // One step of the receiver's dialogue: send sendByte, wait for one of the replies.
@@ -141,8 +144,15 @@ uint16_t crc16Update(uint16_t crc, uint8_t byte);
 // The same CRC over a run of bytes, eight at a time.
 uint16_t crc16Block(uint16_t crc, const uint8_t* bytes, size_t count);
 void sendCancel(XferLink* link);
-// Reads and discards until the line has been quiet for one second.
-void purgeLine(XferLink* link);
+// A purge that has not found its quiet second by then gives up: a caller who trickles
+// bytes or keeps sending CANs cannot hold the line with it.
+constexpr int32_t purgeLimitMs = 10000;
+// Reads and discards until the line has been quiet for one second; false when it did not
+// go quiet within purgeLimitMs. lastByte (when given) gets the last byte read, -1 for none.
+bool purgeLine(XferLink* link, int* lastByte = nullptr);
+// A block is sent at most this often, and the receiver gives up on a run of this many bad
+// blocks, or of repeats, with no new block between them.
+constexpr int blockTries = 11;
 int reportResult(int code, XferContext* context);
 // Puts the link into the context: 0, or resultNullPutByte (shown nowhere) for no link.
 int setUpTransfer(XferContext* context, XferLink* link);
@@ -150,12 +160,14 @@ int setUpTransfer(XferContext* context, XferLink* link);
 int handshakeStep(const HandshakeSpec* spec, int* replyOut, XferContext* context);
 int readBlockHeader(XferBlock* block, int headerByte, XferContext* context);
 int readBlockBody(XferBlock* block, XferContext* context);
-// The receiver answers a first EOT with NAK and ends only on a second one, so that a block
-// header damaged into EOT does not cut the file short.
+// The receiver answers EOT with one ACK and ends; a sender that repeats its EOT finds the
+// repeat left on the line for whoever reads next.
 int xmodemReceive(XferFile* file, XferLink* link);
 
 int sendBlock(XferBlock* block, XferContext* context);
 int sendFileBlocks(XferFile* file, XferBlock* block, XferContext* context);
-// blockLength 1024 sends 1K blocks, anything else 128-byte blocks. The link's waitSent is
-// called before the first EOT so that the last block has left the port.
+// blockLength 1024 sends 1K blocks, anything else 128-byte blocks. When the last byte the
+// opening purge read was 'C' or NAK, that is the receiver's start: a receiver that called
+// at once is not kept waiting for its retry. The link's waitSent is called before the
+// first EOT so that the last block has left the port.
 int xmodemSend(int blockLength, XferFile* file, XferLink* link);

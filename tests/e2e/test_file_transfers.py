@@ -1,7 +1,8 @@
 """D and U through the real binary: lrzsz (rx, rx -c, sx, sx -k) and python3-xmodem on
 the caller's side, over raw TCP and over telnet binary; downloads and uploads of awkward
 bytes, overwrites with and without a backup at and below OVERWRITE:, CAN CAN, a flood at
-the protocol menu, and a caller who drops the line mid-upload. The raw TCP and telnet
+the protocol menu, a caller who drops the line mid-upload, receivers started at once and
+a sender that sends its EOT once. The raw TCP and telnet
 calls run side by side."""
 import os
 import struct
@@ -40,6 +41,15 @@ def frame(number, data):
     return bytes([1, number & 0xFF, 0xFF - (number & 0xFF)]) + data + struct.pack(">H", crc16(data))
 
 
+def begin_upload(line, name):
+    """U with XModem, up to the host's first call for a block."""
+    line.send(b"U " + name + b"\r")
+    line.expect(b"Enter a number : ")
+    line.send(b"1\r")
+    line.expect(b"(CTRL-X to Abort)\r\n")
+    line.expect(b"C", timeout=10)
+
+
 class Session:
     """A logged-on caller and the BBS directory behind it."""
 
@@ -66,14 +76,15 @@ class Session:
         self.line.send(b"\r")
         self.line.expect(b"Select : ")
 
-    def download(self, name, answer, argv):
+    def download(self, name, answer, argv, settle=True):
         self.menu_answer(b"D " + name.encode() + b"\r", answer)
         self.line.expect(b"(CTRL-X to Abort)")
         # lrzsz takes plain names only: the peers run in the scratch directory.
         target = os.path.join(self.scratch, "got")
         if os.path.exists(target):
             os.remove(target)
-        status = self.line.run_peer([a.replace("TARGET", "got") for a in argv], cwd=self.scratch)
+        status = self.line.run_peer([a.replace("TARGET", "got") for a in argv], cwd=self.scratch,
+                                    settle=settle)
         self.finish(b"Download Complete.")
         self.test.assertEqual(status, 0)
         with open(target, "rb") as f:
@@ -231,6 +242,35 @@ def cancel_flood_and_dropped_line(check, host, telnet):
         check.assertEqual(f.read(), b"".join(blocks))
     session.goodbye()
 
+def quick_starts_and_a_single_eot(check, host, telnet):
+    session = Session(check, host, telnet)
+    line = session.line
+    # Receivers started the moment the host says "Begin": their first call is heard, and
+    # block 1 follows the host's quiet second, not the receiver's ten-second retry.
+    data = awkward_bytes(1000, seed=1000)
+    for answer, argv, block in ((b"1\r", ["rx", "-q", "-c", "TARGET"], 128),
+                                (b"2\r", ["rx", "-q", "TARGET"], 1024),
+                                (b"1\r", ["/usr/bin/python3", PEER, "recv", "crc", "TARGET"],
+                                 128)):
+        got = session.download("F1000.BIN", answer, argv, settle=False)
+        check.assertEqual(got, xmodem_fill(data, block), argv)
+        check.assertIsNotNone(line.first_block_after, argv)
+        check.assertLess(line.first_block_after, 2.0, argv)
+
+    # A sender that sends its EOT once gets one ACK, and the upload is complete at once.
+    begin_upload(line, b"ONCE.BIN")
+    line.send(frame(1, b"sent once"))
+    line.expect(b"\x06")
+    line.send(b"\x04")
+    shown = line.expect(PRESS_ENTER, timeout=5)
+    check.assertEqual(shown, b"\x06\r\n\x07\tUpload Complete\r\n" + PRESS_ENTER)
+    line.send(b"\r")
+    line.expect(b"Select : ")
+    with open(session.area("ONCE.BIN"), "rb") as f:
+        check.assertEqual(f.read(), b"sent once".ljust(128, b"\x1a"))
+    session.goodbye()
+
+
 def small_downloads(check, host, telnet):
     downloads(check, host, telnet, SIZES[:3])
 
@@ -265,7 +305,7 @@ def setUpModule():
     # Every scenario over raw TCP and over telnet at once, each with its own host: the
     # calls mostly wait on the line, so side by side they cost the time of the longest.
     scenarios = (small_downloads, whole_block_and_large_downloads, uploads_and_overwrites,
-                 cancel_flood_and_dropped_line)
+                 cancel_flood_and_dropped_line, quick_starts_and_a_single_eot)
     pool = ThreadPoolExecutor(max_workers=2 * len(scenarios))
     for scenario in scenarios:
         for kind in ("tcp", "telnet"):
@@ -289,6 +329,37 @@ class Transfers(unittest.TestCase):
 
     def test_cancel_flood_and_dropped_line(self):
         self.outcome("cancel_flood_and_dropped_line")
+
+    def test_receivers_started_at_once_and_a_single_eot(self):
+        self.outcome("quick_starts_and_a_single_eot")
+
+
+class DiskReserve(unittest.TestCase):
+    def test_upload_stops_at_the_reserve_and_a_new_name_keeps_what_came(self):
+        # A reserve larger than any disk here: the first block would take the free space
+        # below it.
+        directory = make_bbs(CONFIG)
+        host = Host(directory, extra=("--disk-reserve", "1000000000"))
+        try:
+            host.wait_listening()
+            session = Session(self, host, telnet=False)
+            cleanup(session.scratch)  # no peer program here
+            line = session.line
+            begin_upload(line, b"FULL.BIN")
+            line.send(frame(1, b"no room"))
+            shown = line.expect(PRESS_ENTER, timeout=10)
+            self.assertIn(b"\x18" * 8 + b"\x08" * 8, shown)  # the sender is told to stop
+            self.assertIn(b"\r\n\x07\tUpload -- FAILED!! --\r\n", shown)
+            with open(os.path.join(directory, "FILES", "FULL.BIN"), "rb") as f:
+                self.assertEqual(f.read(), b"")
+            line.close()
+        finally:
+            status = host.stop()
+            text = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, text)
+        self.assertIn("FULL.BIN stopped, the disk's free space is down to the reserve of "
+                      "1000000000 MiB", text)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Callers of the transfer tests: a raw TCP or telnet line with a dialogue on top, and
 XModem peers (lrzsz, python3-xmodem) attached to it for a transfer."""
 import os
+import re
 import socket
 import subprocess
 import threading
@@ -9,6 +10,8 @@ import time
 from e2e_support import Caller
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+# The opening of block 1, 128 or 1024 bytes long.
+BLOCK_ONE = re.compile(b"[\x01\x02]\x01\xfe")
 PEER = os.path.join(os.environ.get("QUAYSIDE_SOURCE_DIR", "."), "tests", "xmodem",
                     "xmodem_peer.py")
 
@@ -94,17 +97,21 @@ class Line(Caller):
         except AssertionError:
             return False
 
-    def run_peer(self, argv, cwd=None, timeout=120):
+    def run_peer(self, argv, cwd=None, timeout=120, settle=True):
         """Runs an XModem program on the line until it exits; returns its exit status.
 
         The program talks to the socket through a relay: byte for byte over raw TCP,
         undoubling and doubling 0xFF over telnet. Everything the host sends stays in the
         transcript too, so the result line is seen even when the program read past its end.
+        first_block_after is then the seconds from the program's start to the first byte of
+        the host's block 1 (None when none came).
         """
-        # The host's engine lets the line go quiet for a second before it listens, as a
-        # caller starting a program by hand would: a call sent sooner is lost and costs the
-        # program its ten-second retry.
-        time.sleep(1.2)
+        if settle:
+            # As a caller starting a program by hand: after the host's quiet second.
+            time.sleep(1.2)
+        started = time.monotonic()
+        transcript_start = len(self.received)
+        self.first_block_after = None
         process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, bufsize=0, cwd=cwd)
         done = threading.Event()
@@ -123,6 +130,9 @@ class Line(Caller):
                     break
                 decoded = self.decode(data)
                 self.received += decoded
+                if self.first_block_after is None and BLOCK_ONE.search(
+                        self.received, transcript_start):
+                    self.first_block_after = time.monotonic() - started
                 if alive:
                     try:
                         process.stdin.write(decoded)

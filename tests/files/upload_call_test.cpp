@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "files/transfer_fixture.h"
+#include "platform/disk/disk_space.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -133,6 +135,7 @@ struct FailureCase {
     int cancelAfter;   // the caller's CAN CAN after this many blocks, or -1
     int silentAfter;   // the caller's line goes quiet after this many blocks, or -1
     size_t keptBytes;  // of a new file: the blocks received
+    int roomFor = -1;  // writes the disk's reserve allows, or -1 for plenty of room
 };
 
 class UploadFails : public TransferCall, public ::testing::WithParamInterface<FailureCase> {};
@@ -140,6 +143,14 @@ class UploadFails : public TransferCall, public ::testing::WithParamInterface<Fa
 TEST_P(UploadFails, TheOldFileStaysAndANewOneKeepsItsBlocks) {
     const FailureCase& c = GetParam();
     if (c.existing) writeArea("DATA.TXT", "old contents");
+    int writes = 0;
+    if (c.roomFor >= 0) {
+        // The disk's free space: ample for that many writes, then a block short of the
+        // reserve.
+        platform().diskSpace.freeBytes = [&writes, &c](const std::string&) {
+            return diskReserveBytes() + (writes++ < c.roomFor ? (int64_t{1} << 30) : 100);
+        };
+    }
     logOn("Mary Jones secret");
     modem->step("Select : ", 0, "U DATA.TXT\r");
     if (c.existing) {
@@ -163,15 +174,18 @@ TEST_P(UploadFails, TheOldFileStaysAndANewOneKeepsItsBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UploadFails,
-                         ::testing::Values(FailureCase{"CancelledOverwrite", true, 3, -1, 0},
-                                           FailureCase{"DroppedOverwrite", true, -1, 4, 0},
-                                           // The block in flight when the caller stops arrives too.
-                                           FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
-                                           FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128}),
-                         [](const ::testing::TestParamInfo<FailureCase>& paramInfo) {
-                             return paramInfo.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UploadFails,
+    ::testing::Values(FailureCase{"CancelledOverwrite", true, 3, -1, 0},
+                      FailureCase{"DroppedOverwrite", true, -1, 4, 0},
+                      // The block in flight when the caller stops arrives too.
+                      FailureCase{"CancelledNewFile", false, 3, -1, 4 * 128},
+                      FailureCase{"DroppedNewFile", false, -1, 5, 6 * 128},
+                      // The disk reaches its reserve after three blocks.
+                      FailureCase{"DiskReserveNewFile", false, -1, -1, 3 * 128, 3},
+                      FailureCase{"DiskReserveOverwrite", true, -1, -1, 0, 3},
+                      FailureCase{"DiskAtItsReserveAlready", false, -1, -1, 0, 0}),
+    [](const ::testing::TestParamInfo<FailureCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TransferCall, UploadThatCannotBeCreatedFails) {
     ASSERT_EQ(mkdir((directory + "/FILES/SUB").c_str(), 0755), 0);

@@ -109,6 +109,19 @@ TEST_F(CallerLog, NextCallNamesNobodyUntilItsLogon) {
                         }));
 }
 
+TEST_F(CallerLog, StartUpSweepsAwayUploadFilesLeftByAKilledHost) {
+    const std::string leftOver = directory + "/FILES/.upload-k1ll3d";
+    std::ofstream(leftOver) << "blocks of an upload cut off";
+    keyAt(1000, "\r\r");  // the operator stops the host
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_NE(access(leftOver.c_str(), F_OK), 0);
+    std::vector<std::string> lines = events();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "COM1 [-] host started");
+    EXPECT_EQ(lines[1], "COM1 [-] stale upload file removed: " + leftOver);
+}
+
 struct EndCase {
     const char* name;
     std::function<void(ScriptedModem&)> script;  // after the logon, at the menu

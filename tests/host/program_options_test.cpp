@@ -36,6 +36,13 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     const std::vector<std::pair<char, std::string>> drives = {{'D', "/srv/files"}, {'E', "/tmp"}};
     EXPECT_EQ(options.drives, drives);
     EXPECT_EQ(options.logFile, "calls.log");
+    EXPECT_EQ(options.diskReserveMib, 64);  // unless given
+
+    for (const char* mib : {"0", "128", "8796093022207"}) {
+        ProgramOptions reserve;
+        ASSERT_TRUE(parse({"--disk-reserve", mib}, reserve, error)) << error;
+        EXPECT_EQ(reserve.diskReserveMib, std::stoll(mib));
+    }
 
     for (const char* help : {"--help", "-h"}) {
         ProgramOptions asked;
@@ -69,6 +76,13 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--com", "7=tcp:1"}, "--com: no COM port 7 (ports are 1 to 4)"},
         {{"--com", "1=tcp:99999"},
          "--com 1=tcp:99999: line \"tcp:99999\": port 99999 out of range 1-65535"},
+        {{"--disk-reserve"}, "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--disk-reserve", ""}, "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--disk-reserve", "-1"}, "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--disk-reserve", "+5"}, "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--disk-reserve", "64M"}, "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--disk-reserve", "8796093022208"},
+         "--disk-reserve needs MIB, a whole number of mebibytes"},
         {{"--drive"}, "--drive needs L=DIR"},
         {{"--drive", "D"}, "--drive needs L=DIR"},
         {{"--drive", "1=/tmp"}, "--drive: 1 is not a drive letter"},

@@ -13,6 +13,7 @@
 #include "mail/mail.h"
 #include "mail_call.h"
 #include "mail_line.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -47,6 +48,13 @@ TEST_F(MailFile, SavedMessageMatchesTheWorkedExampleByteForByte) {
     EXPECT_EQ(readFile("MARYJONE.QS"),
               workedExample + "FROM: JOHN SMITH on Mon Jun 01 18:42:07 1992\r\n\r\n\r\n" +
                   "Hello Mary, the new modem drivers are in the upload\r\n.\r\n");
+}
+
+TEST_F(MailFile, SavesWhateverTheDiskHasLeftBelowTheUploadsReserve) {
+    // Uploads stop at the reserve so that mail keeps working: mail is never held to it.
+    platform().diskSpace.freeBytes = [](const std::string&) { return int64_t{0}; };
+    ASSERT_EQ(saveMessage(MailKind::personal, mary, 1), 0);
+    EXPECT_EQ(readFile("MARYJONE.QS"), workedExample);
 }
 
 TEST_F(MailFile, PathsFollowTheHomeDirectory) {

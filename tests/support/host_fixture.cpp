@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "host/host.h"
+#include "platform/disk/disk_space.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
 #include "platform/screen/keyboard.h"
@@ -46,6 +47,7 @@ void HostRun::SetUp() {
     consoleReset();
     keyboardReset();
     drivesReset();
+    diskSpaceReset();
     comReset();
     ASSERT_TRUE(drivesMap('C', directory));
     selectDrive(2);
@@ -64,6 +66,7 @@ void HostRun::TearDown() {
     idleSetHook(nullptr);
     serialReset();
     hostReset();
+    diskSpaceReset();  // a test's stand-in for the free space goes with it
     useRealClock();
 }
 

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -134,6 +135,13 @@ class PeerXferLink : public XferLink {
         return peerGetByte(timeoutMs, errorFlag);
     }
     void waitSent() override { flushOut(); }
+    // The engine's time runs timeDivisor times faster than the wall clock, as its waits do.
+    int64_t clockMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() *
+               peerState.timeDivisor;
+    }
 };
 
 PeerXferLink peerXferLink;

@@ -15,8 +15,8 @@ class ReceiveTest : public ::testing::Test {
         line.silence();  // the purge before the first call
     }
     int receive() { return xmodemReceive(&file, &line); }
-    // The sender's two EOTs: the first is NAKed, the repeat ends the transfer.
-    void queueEnd() { line.queue({ctlEot, ctlEot}); }
+    // The sender's EOT, answered with one ACK.
+    void queueEnd() { line.queue({ctlEot}); }
     std::vector<uint8_t> expectSent(std::initializer_list<int> bytes) {
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
@@ -36,7 +36,7 @@ TEST_F(ReceiveTest, MixedBlockSizesArriveInOrderAndAreAcknowledgedAfterTheWrite)
     expected.insert(expected.end(), two.begin(), two.end());
     EXPECT_EQ(file.contents, expected);
     EXPECT_EQ(file.writeSizes, (std::vector<size_t>{128, 1024}));  // one write per block
-    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlAck}));
     ASSERT_GE(line.statusCalls.size(), 3u);
     EXPECT_EQ(line.statusCalls[0].text, "");
     EXPECT_EQ(line.statusCalls[1].blocks, 1);
@@ -58,7 +58,7 @@ TEST_F(ReceiveTest, SenderIgnoringCrcCallsGetsTenCallsThenChecksumMode) {
     EXPECT_EQ(calls, expected);
     std::vector<int32_t> waits(line.expiredTimeouts.begin() + 1, line.expiredTimeouts.end());
     EXPECT_EQ(waits, std::vector<int32_t>(10, 3000));
-    EXPECT_EQ(line.clockMs, 1000 + 30000);
+    EXPECT_EQ(line.nowMs, 1000 + 30000);
     EXPECT_EQ(line.messages().front(), "Timed out waiting for SOH");
 }
 
@@ -104,9 +104,9 @@ TEST_P(ReceiveBadBlockTest, IsNakedAfterAQuietSecondAndTakenWhenResent) {
     EXPECT_EQ(file.contents, data);
     std::vector<std::string> messages = line.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
-    // The bad block was answered with NAK, the good one with ACK.
-    std::vector<uint8_t> tail(line.sent.end() - 4, line.sent.end());
-    EXPECT_EQ(tail, expectSent({ctlNak, ctlAck, ctlNak, ctlAck}));
+    // The bad block was answered with NAK, the good one and the EOT with ACK.
+    std::vector<uint8_t> tail(line.sent.end() - 3, line.sent.end());
+    EXPECT_EQ(tail, expectSent({ctlNak, ctlAck, ctlAck}));
     EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
     int counted = 0;
     for (const StatusCall& call : line.statusCalls)
@@ -170,7 +170,7 @@ TEST_F(ReceiveTest, RepeatedBlockIsAcknowledgedAgainButWrittenAndCountedOnce) {
 
     EXPECT_EQ(receive(), 0);
     EXPECT_EQ(file.contents, one);
-    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck, ctlAck}));
     EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
     EXPECT_EQ(line.statusCalls[1].blocks, 1);
     for (const StatusCall& call : line.statusCalls)
@@ -204,23 +204,33 @@ TEST_F(ReceiveTest, EotBeforeAnyBlockCostsATry) {
     EXPECT_EQ(line.sent[1], 'C');
 }
 
-TEST_F(ReceiveTest, LoneEotInPlaceOfABlockIsNakedAndTheBlockStillArrives) {
-    // Block 2's header is damaged into EOT: taking it would cut the file short.
+// The end of the file: the first EOT is answered with one ACK and ends the transfer at
+// once, whether or not the sender would repeat it.
+struct EotCase {
+    const char* name;
+    std::vector<uint8_t> tail;  // what the sender puts on the line after its last block
+};
+
+class ReceiveEotTest : public ReceiveTest, public ::testing::WithParamInterface<EotCase> {};
+
+TEST_P(ReceiveEotTest, FirstEotIsAcknowledgedOnceAndEndsTheTransfer) {
     std::vector<uint8_t> one = blockData(1, 128);
-    std::vector<uint8_t> two = blockData(2, 128);
     line.queue(makeFrame(1, one, true));
-    std::vector<uint8_t> damagedFrame = makeFrame(2, two, true);
-    damagedFrame[0] = ctlEot;
-    line.queue(damagedFrame);
-    line.silence();
-    line.queue(makeFrame(2, two, true));
-    queueEnd();
+    line.queue(GetParam().tail);
 
     EXPECT_EQ(receive(), 0);
-    std::vector<uint8_t> expected = one;
-    expected.insert(expected.end(), two.begin(), two.end());
-    EXPECT_EQ(file.contents, expected);
+    EXPECT_EQ(file.contents, one);
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlAck}));
+    EXPECT_EQ(line.statusCalls.back().text, "Transmission Successful");
+    // Nothing was waited for after the EOT: no time-out ran, a repeat stays on the line.
+    EXPECT_EQ(line.expiredTimeouts, std::vector<int32_t>{1000});
+    EXPECT_EQ(line.incoming.size(), GetParam().tail.size() - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReceiveEotTest,
+                         ::testing::Values(EotCase{"EotOnce", {ctlEot}},
+                                           EotCase{"EotRepeated", {ctlEot, ctlEot}}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReceiveTest, SilenceAfterTheAckCallsForTheBlockWithNak) {
     // Repeating the ACK would acknowledge a block that never came.
@@ -232,7 +242,7 @@ TEST_F(ReceiveTest, SilenceAfterTheAckCallsForTheBlockWithNak) {
     queueEnd();
 
     EXPECT_EQ(receive(), 0);
-    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlNak, ctlAck, ctlNak, ctlAck}));
+    EXPECT_EQ(line.sent, expectSent({'C', ctlAck, ctlNak, ctlAck, ctlAck}));
     EXPECT_EQ(line.expiredTimeouts.back(), 10000);
 }
 
@@ -309,12 +319,112 @@ INSTANTIATE_TEST_SUITE_P(
                     "Modem is not online", false},
         OutcomeCase{"LinkDownForTheFinalAck",
                     [](ScriptedLine& line) {
-                        line.putFailsAfter = 3;  // 'C', ACK, NAK go out
+                        line.putFailsAfter = 2;  // 'C' and the block's ACK go out
                         line.queue(makeFrame(1, blockData(1, 128), true));
-                        line.queue({ctlEot, ctlEot});
+                        line.queue({ctlEot});
                     },
                     19, "Modem is not online", false}),
     outcomeName);
+
+// A caller who never lets the line go quiet, or whose blocks never get the transfer on,
+// cannot hold the line: a purge gives up after ten seconds (as a time-out), and a run of
+// eleven bad blocks, or of eleven repeats, with no new block between them ends the
+// transfer with the sender told to stop. Ten of either still get through.
+struct HeldLineCase {
+    const char* name;
+    std::function<void(ScriptedLine&)> script;
+    int result;
+    const char* message;
+    bool cancels;
+    int64_t endsAtMs;  // the virtual time the receive ends at, -1 when it does not matter
+};
+
+std::vector<uint8_t> repeated(uint8_t byte, size_t count) {
+    return std::vector<uint8_t>(count, byte);
+}
+
+// A block with a wrong complement, and the quiet second that lets its purge end.
+void badBlock(ScriptedLine& line) {
+    line.queue({ctlSoh, 1, 0});
+    line.silence();
+}
+
+class ReceiveHeldLineTest : public ReceiveTest,
+                            public ::testing::WithParamInterface<HeldLineCase> {};
+
+TEST_P(ReceiveHeldLineTest, EndsAsDue) {
+    const HeldLineCase& c = GetParam();
+    c.script(line);
+    EXPECT_EQ(receive(), c.result);
+    EXPECT_EQ(line.statusCalls.back().text, c.message);
+    EXPECT_EQ(line.sentEndsWithCancel(), c.cancels);
+    if (c.endsAtMs >= 0) {
+        EXPECT_EQ(line.nowMs, c.endsAtMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReceiveHeldLineTest,
+    ::testing::Values(
+        // The set-up's quiet second is used up first, then the trickle starts.
+        HeldLineCase{"TrickleBeforeTheFirstCall",
+                     [](ScriptedLine& line) {
+                         line.incoming.clear();
+                         line.trickle(repeated('x', 30), 900);
+                     },
+                     10, "Timed out waiting for SOH", false, 10000},
+        HeldLineCase{"CansTrickledAfterABadBlock",
+                     [](ScriptedLine& line) {
+                         line.queue({ctlSoh, 1, 0});
+                         line.trickle(repeated(ctlCan, 30), 900);
+                     },
+                     10, "Timed out waiting for SOH", false, 1000 + 10000},
+        HeldLineCase{"NoiseTrickledAfterTheAck",
+                     [](ScriptedLine& line) {
+                         line.queue(makeFrame(1, blockData(1, 128), true));
+                         line.trickle(repeated('x', 30), 900);
+                     },
+                     10, "Timed out waiting for SOH", false, 1000 + 900 + 10000},
+        HeldLineCase{"ElevenBadBlocks",
+                     [](ScriptedLine& line) {
+                         for (int i = 0; i < 11; ++i)
+                             badBlock(line);
+                     },
+                     14, "Block mismatch in packet header", true, -1},
+        HeldLineCase{"TenBadBlocksThenTheBlock",
+                     [](ScriptedLine& line) {
+                         for (int i = 0; i < 10; ++i)
+                             badBlock(line);
+                         line.queue(makeFrame(1, blockData(1, 128), true));
+                         line.queue({ctlEot});
+                     },
+                     0, "Transmission Successful", false, -1},
+        HeldLineCase{"BlockOneRepeatedForever",
+                     [](ScriptedLine& line) {
+                         for (int i = 0; i < 40; ++i)
+                             line.queue(makeFrame(1, blockData(1, 128), true));
+                     },
+                     17, "Block out of sequence", true, -1},
+        HeldLineCase{"TenRepeatsThenTheNextBlock",
+                     [](ScriptedLine& line) {
+                         for (int i = 0; i < 11; ++i)
+                             line.queue(makeFrame(1, blockData(1, 128), true));
+                         line.queue(makeFrame(2, blockData(2, 128), true));
+                         line.queue({ctlEot});
+                     },
+                     0, "Transmission Successful", false, -1},
+        // A repeat between bad blocks starts their count again, but not the repeats'.
+        HeldLineCase{"BadBlocksAndRepeatsTakeTurns",
+                     [](ScriptedLine& line) {
+                         line.queue(makeFrame(1, blockData(1, 128), true));
+                         for (int i = 0; i < 11; ++i) {
+                             for (int j = 0; j < 5; ++j)
+                                 badBlock(line);
+                             line.queue(makeFrame(1, blockData(1, 128), true));
+                         }
+                     },
+                     17, "Block out of sequence", true, -1}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReceiveTest, ShortWriteCancelsWithWriteError) {
     file.writeLimit = 200;

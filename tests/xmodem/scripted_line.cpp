@@ -10,7 +10,7 @@ void ScriptedLine::reset() {
     expiredTimeouts.clear();
     statusCalls.clear();
     reactor = nullptr;
-    clockMs = 0;
+    nowMs = 0;
     putFailsAfter = INT64_MAX;
     abortAfterChecks = INT32_MAX;
     abortChecks = 0;
@@ -42,6 +42,11 @@ void ScriptedLine::damaged(int byte) {
     incoming.push_back({byte, true});
 }
 
+void ScriptedLine::trickle(const std::vector<uint8_t>& bytes, int32_t delayMs) {
+    for (uint8_t byte : bytes)
+        incoming.push_back({byte, false, delayMs});
+}
+
 std::vector<std::string> ScriptedLine::messages() const {
     std::vector<std::string> texts;
     for (const StatusCall& call : statusCalls) {
@@ -61,16 +66,26 @@ int ScriptedLine::getByte(int32_t timeoutMs, int* errorFlag) {
     if (errorFlag != nullptr) *errorFlag = 0;
     LineEvent event{-1, false};
     // A poll without waiting finds only bytes already there; it uses up no silence.
-    if (timeoutMs == 0 && (incoming.empty() || incoming.front().byte == -1)) {
+    if (timeoutMs == 0 &&
+        (incoming.empty() || incoming.front().byte == -1 || incoming.front().delayMs > 0)) {
         return -1;
     }
     if (!incoming.empty()) {
         event = incoming.front();
         incoming.pop_front();
     }
+    if (event.byte != -1 && event.delayMs > 0) {
+        if (event.delayMs > timeoutMs) {
+            // Still on its way when this wait ends.
+            incoming.push_front({event.byte, event.damaged, event.delayMs - timeoutMs});
+            event.byte = -1;
+        } else {
+            nowMs += event.delayMs;
+        }
+    }
     if (event.byte == -1) {
         // Nothing comes: the whole timeout passes.
-        clockMs += timeoutMs;
+        nowMs += timeoutMs;
         expiredTimeouts.push_back(timeoutMs);
         return -1;
     }

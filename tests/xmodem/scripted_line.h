@@ -17,6 +17,7 @@
 struct LineEvent {
     int byte;  // -1: silence for one getByte call
     bool damaged;
+    int32_t delayMs = 0;  // the byte comes this long after it is first waited for
 };
 
 struct StatusCall {
@@ -31,7 +32,7 @@ struct ScriptedLine : XferLink {
     std::vector<int32_t> expiredTimeouts;  // timeouts of the getByte calls that found silence
     std::vector<StatusCall> statusCalls;
     std::function<void(uint8_t)> reactor;
-    int64_t clockMs = 0;                // virtual time spent waiting
+    int64_t nowMs = 0;                  // virtual time: waits, and bytes that come late
     int64_t putFailsAfter = INT64_MAX;  // putByte fails once this many bytes were sent
     int abortAfterChecks = INT32_MAX;   // abortCheck turns true after this many calls
     int abortChecks = 0;
@@ -44,11 +45,14 @@ struct ScriptedLine : XferLink {
     void waitSent() override {
         if (onWaitSent) onWaitSent();
     }
+    int64_t clockMs() override { return nowMs; }
 
     void queue(std::initializer_list<int> bytes);
     void queue(const std::vector<uint8_t>& bytes);
     void silence(int count = 1);
     void damaged(int byte);
+    // Each byte comes delayMs after the one before: a caller who trickles.
+    void trickle(const std::vector<uint8_t>& bytes, int32_t delayMs);
     std::vector<std::string> messages() const;  // the non-empty status texts, in order
     bool sentEndsWithCancel() const;
     // Back to a fresh line, for a test that runs a second transfer.

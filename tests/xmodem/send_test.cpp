@@ -265,6 +265,56 @@ INSTANTIATE_TEST_SUITE_P(
                                   18, "Received character error", true}),
     outcomeName);
 
+// The purge before the start wait keeps discarding, but a 'C' or NAK read last before the
+// line went quiet is the receiver's call: a receiver started at once is answered at once.
+// Anything else read last, or nothing, leaves the start to the start wait, as for a caller
+// who starts by hand. A purge that never finds its quiet second gives up after ten seconds.
+struct PurgeStartCase {
+    const char* name;
+    std::vector<uint8_t> beforeQuiet;  // what the purge reads
+    std::vector<uint8_t> afterQuiet;   // what the start wait then finds
+    int result;
+    bool crc;  // the blocks' check
+};
+
+class SendPurgeStartTest : public SendTest, public ::testing::WithParamInterface<PurgeStartCase> {};
+
+TEST_P(SendPurgeStartTest, StartsFromTheLastByteBeforeTheQuietSecond) {
+    const PurgeStartCase& c = GetParam();
+    line.incoming.clear();
+    line.queue(c.beforeQuiet);
+    line.silence();
+    line.queue(c.afterQuiet);
+    peer.crc = c.crc;
+    file = MemoryXferFile(std::vector<uint8_t>(200, 5));
+
+    EXPECT_EQ(send(128), c.result);
+    ASSERT_EQ(peer.frames.size(), 2u);
+    expectWellFormed(peer.frames[0], 1, c.crc);
+    // Only the purge's quiet second went by before the first block.
+    EXPECT_EQ(line.expiredTimeouts, std::vector<int32_t>{1000});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Purge, SendPurgeStartTest,
+    ::testing::Values(
+        PurgeStartCase{"CrcCallHeard", {'C'}, {}, 0, true},
+        PurgeStartCase{"NakHeard", {ctlNak}, {}, 0, false},
+        PurgeStartCase{"CallsAfterNoiseLastOneCounts", {'x', ctlNak, 'C'}, {}, 0, true},
+        PurgeStartCase{"CallThenOtherByteWaitsForTheStart", {'C', 'x'}, {ctlNak}, 0, false},
+        PurgeStartCase{"NothingHeardWaitsForTheStart", {}, {'C'}, 0, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(SendTest, PurgeThatNeverGoesQuietGivesUpAfterTenSeconds) {
+    line.incoming.clear();
+    line.trickle(std::vector<uint8_t>(30, 'C'), 900);
+    EXPECT_EQ(send(128), 9);
+    EXPECT_EQ(line.nowMs, 10000);
+    EXPECT_TRUE(peer.frames.empty());
+    EXPECT_EQ(line.statusCalls.back().text, "Timed out waiting for initial NAK");
+    EXPECT_TRUE(line.sentEndsWithCancel());
+}
+
 TEST_F(SendTest, ReadErrorCancels) {
     file = MemoryXferFile(std::vector<uint8_t>(1000, 9));
     file.failReadAt = 300;

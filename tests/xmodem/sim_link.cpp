@@ -88,6 +88,11 @@ int64_t SimLink::wakeTime(int side) const {
     return wake;
 }
 
+int64_t SimLink::clockMs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return clock;
+}
+
 int SimLink::getByte(int32_t timeoutMs, int* errorFlag) {
     std::unique_lock<std::mutex> lock(mutex);
     if (errorFlag != nullptr) *errorFlag = 0;

@@ -35,6 +35,7 @@ class SimLink : public XferLink {
     int getByte(int32_t timeoutMs, int* errorFlag) override;
     int faultsInjected() const { return faultCount; }
     int64_t now() const { return clock; }
+    int64_t clockMs() override;
 
   private:
     struct Item {

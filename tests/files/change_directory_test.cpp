@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"RelativeDirectoryIsJudgedToo", 6, "..\\PRIVATE", "C:\\FILES", insufficient},
         ChangeCase{"RelativeSubDirectory", 0, "NEW", "C:\\FILES\\NEW", ""},
         ChangeCase{"ParentDirectory", 0, "..", "C:\\", ""},
+        // A root has no parent: the disk refuses it as a path that is not there.
+        ChangeCase{"ParentOfTheRoot", 0, "..\\..", "C:\\FILES", notFound},
+        ChangeCase{"ParentOfTheRootOnADrive", 10, "D:\\..", "C:\\FILES", noPath},
         ChangeCase{"ForwardSlashesSeparateToo", 6, "C:/PRIVATE/OLD", "C:\\PRIVATE\\OLD", ""},
         ChangeCase{"BareDriveLandsInItsCurrentDirectory", 6, "D:", "D:\\", ""},
         ChangeCase{"TextAfterABareDriveIsIgnored", 6, "D:FILES", "D:\\", ""},
@@ -110,6 +113,17 @@ TEST_F(ChangeDirectory, BareDriveIsJudgedByTheRuleOfWhereItLands) {
     EXPECT_EQ(received(), insufficient);
     EXPECT_STREQ(session.currentDir, "C:\\FILES");
     EXPECT_EQ(currentDrive(), 2);
+}
+
+TEST_F(ChangeDirectory, ParentAtTheRootIsRefusedAndThePositionStays) {
+    logOn(0);
+    standIn("C:\\");
+    CommandLine command;
+    copyField(command.text, "C ..");
+    modem->step("Continue...", 0, "\r");
+    changeDirectoryCommand(command);
+    EXPECT_EQ(received(), notFound + pressEnter);
+    EXPECT_STREQ(session.currentDir, "C:\\");
 }
 
 TEST_F(ChangeDirectory, RefusalInAVanishedDirectoryKeepsThePosition) {

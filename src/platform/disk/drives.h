@@ -3,8 +3,9 @@
 // C: is the directory the host was started in unless --drive says otherwise. Each drive
 // keeps its own current directory. Paths use a drive letter and colon and backslashes (a
 // forward slash separates too). Names are looked up without regard to case; only names
-// that fit 8.3 are visible, shown in capitals. ".." never climbs above a drive's root and
-// no path resolved here names anything outside the mapped directories.
+// that fit 8.3 are visible, shown in capitals. A root has no ".." (a path that climbs
+// above it names nothing) and no path resolved here names anything outside the mapped
+// directories.
 //
 // This folder owns the drive map, path resolution, find-first/find-next, the files in
 // text and binary mode with the old stdio semantics (dos_file.h) and whole appends

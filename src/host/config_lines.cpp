@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int readConfigLine(DosFile* file, char* line) {
+int readConfigLine(DosFile* file, char* line, bool* lineEnded) {
     do {
         std::memset(line, 0, configLineSize);
         // The end test comes before the read: a last line with its line end costs one
@@ -16,8 +16,18 @@ int readConfigLine(DosFile* file, char* line) {
             return 1;
         }
         dosGets(line, configLineSize, file);
+        size_t length = std::strlen(line);
+        if (lineEnded != nullptr && length > 0) *lineEnded = line[length - 1] == '\n';
     } while (line[0] == '#');
     return 0;
+}
+
+void skipToTheEnd(DosFile* file, bool& lineEnded) {
+    char line[configLineSize];
+    while (dosGets(line, configLineSize, file) != nullptr) {
+        size_t length = std::strlen(line);
+        if (length > 0) lineEnded = line[length - 1] == '\n';
+    }
 }
 
 void copyValue(char* dest, const char* line, int column) {

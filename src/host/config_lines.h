@@ -7,7 +7,11 @@
 constexpr int configLineSize = 80;  // 79 characters and the terminator
 
 // The next line that is not a comment; 1 at the end of the file ("Fatal File Error!").
-int readConfigLine(DosFile* file, char* line);
+// lineEnded, when given, tells after every read that found text (comments too) whether
+// that text ended with a line end: after the last one, whether the file did.
+int readConfigLine(DosFile* file, char* line, bool* lineEnded = nullptr);
+// Reads past whatever is left after a reading that stopped early, for lineEnded alone.
+void skipToTheEnd(DosFile* file, bool& lineEnded);
 // The rest of the line from column on, line end included, for reading a number.
 void copyValue(char* dest, const char* line, int column);
 // Cuts the line at "#", drops trailing white space (never into the key) and moves the

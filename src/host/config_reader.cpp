@@ -25,6 +25,7 @@ struct ReadState {
     bool stop = false;  // an out-of-range PORT: or BAUD:, or a 26th user
     bool portRead = false, baudRead = false, initRead = false, userRead = false;
     bool startRead = false, ringbackRead = false, chdirRead = false;
+    bool lineEnded = true;  // the file's last line ends with a line end (it is not cut)
 };
 
 using KeyHandler = void (*)(char* line, int keyLength, ReadState& state);
@@ -236,8 +237,19 @@ void processLine(char* line, ReadState& state) {
 
 void readLines(DosFile* file, ReadState& state) {
     char line[configLineSize];
-    while (!state.stop && readConfigLine(file, line) == 0)
+    while (!state.stop && readConfigLine(file, line, &state.lineEnded) == 0)
         processLine(line, state);
+    if (state.stop) skipToTheEnd(file, state.lineEnded);
+}
+
+// No user whose level reaches BOOT: means nobody could ever reload again. Above 10 the
+// W command is switched off by the start-up read, whatever the users.
+bool someoneCanReload() {
+    if (session.bootLevel > 10) return true;
+    for (int i = 0; i < session.userCount; ++i) {
+        if (session.userTable[i]->level >= session.bootLevel) return true;
+    }
+    return false;
 }
 
 // Users whose mail lands in one file: the names stay (stored mail relies on them), but
@@ -291,6 +303,13 @@ int startUpRead() {
     }
     if (!state.ringbackRead) hostState.ringbackEnabled = true;
     if (!state.chdirRead) session.chdirLevel = -1;
+    // Read as it stands all the same: only the reload, which replaces working tables,
+    // refuses a file that may have been cut while it was being saved.
+    if (file != nullptr && !state.lineEnded) {
+        consoleReport(
+            "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be "
+            "cut short\n");
+    }
     if (failure != nullptr) {
         copyField(hostState.errorText, failure);
         return reportFailure();
@@ -314,9 +333,18 @@ int reloadRead() {
     if (file == nullptr) return reportFailure();
     readLines(file, state);
     dosClose(file);
-    if (session.userCount == 0) {
-        // Nobody could log on again, the SysOp included: a failed reload.
-        copyField(hostState.errorText, "No Users Defined");
+    // Each of these would lock the SysOp out: a failed reload, and the tables stay.
+    const char* failure = nullptr;
+    if (!state.lineEnded) {
+        // A file cut while an editor was saving it: its last user may be half a line.
+        failure = "The last line has no line end: the file may be cut short";
+    } else if (session.userCount == 0) {
+        failure = "No Users Defined";
+    } else if (!someoneCanReload()) {
+        failure = "No user reaches the BOOT: level: nobody could reload again";
+    }
+    if (failure != nullptr) {
+        copyField(hostState.errorText, failure);
         return reportFailure();
     }
     reportMailNameClashes();

@@ -315,6 +315,23 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(paramInfo.param.name);
     });
 
+TEST_F(Config, CutLastLineIsReadAtStartUpWithAWarning) {
+    ASSERT_EQ(read(valid + "USER:Sa"), 0);
+    EXPECT_EQ(report,
+              "Warning: QUAYSIDE.CFG: user Sa  has no password\n"
+              "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be cut short\n");
+    EXPECT_EQ(session.userCount, 2);
+    // After a stop too, the end of the file is looked at.
+    std::string lines = valid;
+    for (int i = 0; i < 25; ++i)
+        lines += "USER:U" + std::to_string(i) + " X p 1\r\n";
+    ASSERT_EQ(read(lines + "# cut"), 0);
+    EXPECT_EQ(report,
+              "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be cut short\n");
+    ASSERT_EQ(read(valid + "# a comment ends the file\r\n\x1a"), 0);
+    EXPECT_EQ(report, "");
+}
+
 TEST_F(Config, ReloadWithoutUsersFails) {
     copyField(session.homeDir, "C:\\");
     allocateTables();

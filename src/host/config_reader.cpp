@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/config_lines.h"
+#include "host/config_warnings.h"
 #include "host/host.h"
 #include "mail/mail.h"
 #include "platform/disk/dos_file.h"
@@ -43,9 +45,11 @@ int16_t readNumber(const char* line, int column) {
 int readLevel(const char* line, int column) {
     char value[configLineSize] = {};
     copyValue(value, line, column);
+    // A comment after the number does no harm ("BOOT:5 # nobody below 5").
+    char* comment = std::strchr(value, '#');
+    if (comment != nullptr && comment != value) *comment = '\0';
     if (!isNumber(value) && value[0] != '\0' && value[0] != '\r' && value[0] != '\n') {
-        consoleReport("Warning: QUAYSIDE.CFG: the level in \"%.*s\" is not a number\n",
-                      static_cast<int>(std::strcspn(line, "\r\n")), line);
+        warnAboutLine("the level in ", line, " is not a number");
     }
     int number = readNumber(line, column);
     return number >= 0 && number <= 10 ? number : 11;
@@ -76,13 +80,16 @@ void baudKey(char* line, int keyLength, ReadState& state) {
 }
 
 void ringbackKey(char* line, int keyLength, ReadState& state) {
+    warnAboutRingback(line, keyLength);
     hostState.ringbackEnabled = line[keyLength] == 'Y' || line[keyLength] == 'y';
     state.ringbackRead = true;
 }
 
 // A modem string keeps room for the CR the reader appends.
 void storeModemString(char* field, size_t size, char* line, int keyLength) {
+    const std::string key(line, static_cast<size_t>(keyLength));
     cleanModemString(line, keyLength);
+    if (std::strlen(line) > size - 2) warnAboutModemString(key.c_str(), static_cast<int>(size - 2));
     copyBounded(field, size - 1, line);
     std::strcat(field, "\r");
 }
@@ -131,13 +138,18 @@ void startKey(char* line, int keyLength, ReadState& state) {
         state.startRead = false;
         return;
     }
+    warnAboutStartDirectory(line, keyLength, value);
     copyField(session.startDir, value);
     copyField(session.currentDir, value);
     state.startRead = true;
 }
 
 void accessKey(char* line, int keyLength, ReadState&) {
-    if (session.accessCount + 1 >= accessTableSize) return;
+    if (session.accessCount + 1 >= accessTableSize) {
+        warnAboutSurplusRule(line);
+        return;
+    }
+    warnAboutAccessRule(line, keyLength);
     AccessEntry rule{};
     if (readAccessRule(line + keyLength, &rule) != 0) return;
     ++session.accessCount;
@@ -146,21 +158,15 @@ void accessKey(char* line, int keyLength, ReadState&) {
 
 void userKey(char* line, int keyLength, ReadState& state) {
     if (session.userCount >= userTableSize) {
+        warnAboutSurplusUser();
         state.stop = true;
         return;
     }
     UserEntry* user = session.userTable[session.userCount];
-    bool levelIsNumber = true;
-    readUserFields(line, keyLength, user, &levelIsNumber);
+    UserFieldSlips slips;
+    readUserFields(line, keyLength, user, &slips);
     // Read as documented all the same; the SysOp is told on the console, never the caller.
-    if (user->password[0] == '\0') {
-        consoleReport("Warning: QUAYSIDE.CFG: user %s %s has no password\n", user->firstName,
-                      user->lastName);
-    }
-    if (!levelIsNumber) {
-        consoleReport("Warning: QUAYSIDE.CFG: the level of user %s %s is not a number\n",
-                      user->firstName, user->lastName);
-    }
+    warnAboutUser(*user, slips);
     makeMailName(user);
     ++session.userCount;
     state.userRead = true;

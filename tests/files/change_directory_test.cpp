@@ -1,6 +1,7 @@
 // C and its worker: drives and directories under CHDIR: and the ACCESS: rules, the five
 // refusals, and a refused change leaving every drive where it stood.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -124,6 +125,64 @@ TEST_F(ChangeDirectory, ParentAtTheRootIsRefusedAndThePositionStays) {
     changeDirectoryCommand(command);
     EXPECT_EQ(received(), notFound + pressEnter);
     EXPECT_STREQ(session.currentDir, "C:\\");
+}
+
+// A link is judged by the directory it leads to as well as by its own path.
+TEST_F(ChangeDirectory, LinkIsJudgedByTheDirectoryItLeadsTo) {
+    addRule("C:\\", 10);
+    ASSERT_EQ(symlink("../PRIVATE", (directory + "/FILES/SECRET").c_str()), 0);
+    ASSERT_EQ(symlink("..", (directory + "/FILES/BBS").c_str()), 0);
+    ASSERT_EQ(symlink("../PRIVATE/OLD", (directory + "/FILES/ARCHIVE").c_str()), 0);
+    struct {
+        int level;
+        const char* path;
+        const char* landsIn;
+        std::string told;
+    } cases[] = {
+        {6, "SECRET", "C:\\FILES", insufficient},
+        {8, "SECRET", "C:\\FILES\\SECRET", ""},
+        {9, "BBS", "C:\\FILES", insufficient},  // the home directory, C:\ at level 10
+        {9, "C:\\FILES\\BBS\\", "C:\\FILES", insufficient},
+        {10, "BBS", "C:\\FILES\\BBS", ""},
+        {6, "ARCHIVE", "C:\\FILES\\ARCHIVE", ""},  // the rule covers PRIVATE only
+    };
+    for (const auto& c : cases) {
+        standIn("C:\\FILES");
+        logOn(c.level);
+        EXPECT_EQ(changeDirectory(c.path), c.told.empty() ? 0 : -1) << c.path << c.level;
+        EXPECT_EQ(received(), c.told) << c.path << c.level;
+        EXPECT_STREQ(session.currentDir, c.landsIn) << c.path << c.level;
+    }
+}
+
+TEST_F(ChangeDirectory, DirectoryOnTwoDrivesIsJudgedOnBoth) {
+    ASSERT_TRUE(drivesMap('E', directory + "/PRIVATE"));  // C:\PRIVATE is E:\ as well
+    addRule("E:", 9);
+    logOn(8);  // admitted to C:\PRIVATE by its rule, not to drive E:
+    EXPECT_EQ(changeDirectory("C:\\PRIVATE"), -1);
+    EXPECT_EQ(received(), insufficient);
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
+    logOn(9);
+    EXPECT_EQ(changeDirectory("C:\\PRIVATE\\OLD"), 0);  // E:\OLD: no rule of its own
+}
+
+TEST_F(ChangeDirectory, FileIsJudgedWhereALinkKeepsIt) {
+    writeFile("PRIVATE/PLANS.TXT", "plans");
+    writeFile("FILES/NEW/NOTE.TXT", "note");
+    writeFile("FILES/OWN.TXT", "own");
+    ASSERT_EQ(symlink("../PRIVATE/PLANS.TXT", (directory + "/FILES/PLANS.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("NEW/NOTE.TXT", (directory + "/FILES/NOTE.TXT").c_str()), 0);
+    logOn(6);
+    EXPECT_FALSE(fileAllowed("PLANS.TXT"));
+    EXPECT_TRUE(fileAllowed("NOTE.TXT"));
+    EXPECT_TRUE(fileAllowed("OWN.TXT"));
+    EXPECT_TRUE(fileAllowed("NEWNAME.TXT"));  // not there yet: where the caller stands
+    logOn(8);
+    EXPECT_TRUE(fileAllowed("PLANS.TXT"));
+    // A file where the caller stands is as open as the place, even a guarded one.
+    standIn("C:\\PRIVATE");
+    logOn(0);
+    EXPECT_TRUE(fileAllowed("PLANS.TXT"));
 }
 
 TEST_F(ChangeDirectory, RefusalInAVanishedDirectoryKeepsThePosition) {

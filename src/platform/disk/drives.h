@@ -42,6 +42,12 @@ int setCurrentDirectory(const char* path);
 // The host path of an old path (relative to the drive's current directory), existing or
 // not; false when the drive is not mapped or the path cannot be expressed.
 bool resolvePath(const char* path, std::string& hostPath);
+// The canonical host path an old path leads to once every link is followed; false when
+// it cannot be resolved or does not exist.
+bool realHostPath(const char* path, std::string& real);
+// Every old form ("C:\FILES") of a canonical host path, one for each mapped drive whose
+// directory holds it, names in capitals: what the old system would call that place.
+std::vector<std::string> oldFormsOf(const std::string& real);
 bool fileExists(const char* path);
 bool directoryExists(const char* path);
 

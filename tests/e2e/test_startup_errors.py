@@ -1,5 +1,6 @@
 """Start-up failures: the configuration's error texts, the abort report on standard
-output, a non-zero exit status; and a virtual modem port that is already taken."""
+output, a non-zero exit status; a virtual modem port that is already taken; and the
+warning about an ACCESS: line that cannot be read."""
 import os
 import socket
 import subprocess
@@ -7,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import BINARY, CONFIG, cleanup, free_port, make_bbs  # noqa: E402
+from e2e_support import BINARY, CONFIG, Host, cleanup, free_port, make_bbs  # noqa: E402
 
 
 def run_host(directory, port):
@@ -37,6 +38,22 @@ class StartupErrors(unittest.TestCase):
         self.check(CONFIG.replace("PORT:1", "PORT:9"), "Invalid COM Port", "Invalid COM Port")
         self.check(CONFIG.replace("START:C:\\FILES", "START:FILES"),
                    "No Start-Up directory assigned", "No Start-Up directory assigned")
+
+    def test_malformed_access_rule_is_warned(self):
+        # A blank for the comma: the rule is ignored, and C:\ would be open to everybody.
+        directory = make_bbs(config=CONFIG + "ACCESS:C:\\ 10\r\nACCESS:C:\\FILES, 5\r\n")
+        host = Host(directory)
+        try:
+            host.wait_listening()
+        finally:
+            status = host.stop()
+            output = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, output)
+        self.assertIn('Warning: QUAYSIDE.CFG: "ACCESS:C:\\ 10" has no comma; the rule is '
+                      'ignored\n', output)
+        self.assertIn('Warning: QUAYSIDE.CFG: the level in "ACCESS:C:\\FILES, 5" is not a '
+                      'number; the rule admits everybody\n', output)
 
     def test_taken_port(self):
         blocker = socket.socket()

@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import Caller, Host, cleanup, make_bbs  # noqa: E402
+from e2e_support import Caller, Host, cleanup, make_bbs, menu_command  # noqa: E402
 
 CONFIG = (
     "PORT:1\r\nBAUD:9600\r\nRINGBACK:N\r\nINIT:ATE0V1S0=0\r\n"
@@ -14,7 +14,6 @@ CONFIG = (
     "USER:Mary Jones secret 10\r\nUSER:Bob Smith pw 1\r\n"
 )
 WELCOME = "Welcome aboard\r\n"
-PRESS_ENTER = b"Press <ENTER> to Continue..."
 
 # Names in FILES that lead, one way or another, where no caller of level 1 may reach:
 # the name, how it is made, and what it leads to (relative to FILES).
@@ -29,17 +28,6 @@ OUT_OF_REACH = [
 def log_on(caller, logon):
     caller.send(logon)
     caller.expect(b"Select : ")
-
-
-def command(caller, line, until=PRESS_ENTER):
-    """A command line; what it showed up to its closing pause, which is answered."""
-    caller.send(line)
-    before = caller.seen
-    caller.expect(until)
-    shown = caller.received[before:caller.seen]
-    caller.send(b"\r")
-    caller.expect(b"Select : ")
-    return shown
 
 
 def log_off(caller):
@@ -76,7 +64,7 @@ class LinksOutOfReach(unittest.TestCase):
         caller.expect(b"    Enter First Name : ", timeout=40)
         log_on(caller, b"Bob Smith pw\r")
 
-        listing = command(caller, b"L\r")
+        listing = menu_command(caller, b"L\r")
         self.assertIn(b"\tBBS\t\t", listing)  # a guarded directory is named, as any is
         self.assertIn(b"\n  Files : \r\n\tREADME.TXT    9 \t\r\n", listing)
 
@@ -88,15 +76,15 @@ class LinksOutOfReach(unittest.TestCase):
                              (b"D WELCOME.TXT\r", b"\t\tFile not found!"),
                              (b"U WELCOME.TXT\r", b"\tIllegal path/filename!")):
             with self.subTest(line=line):
-                shown = command(caller, line)
+                shown = menu_command(caller, line)
                 self.assertIn(answer, shown)
                 self.assertNotIn(b"secret", shown)
 
         for path in (b"BBS", b"C:\\FILES\\BBS\\"):
             with self.subTest(path=path):
-                refused = command(caller, b"C " + path + b"\r")
+                refused = menu_command(caller, b"C " + path + b"\r")
                 self.assertIn(b"\tSorry - insufficient security to access new path", refused)
-        listing = command(caller, b"L\r")
+        listing = menu_command(caller, b"L\r")
         self.assertIn(b"  Directory for C:\\FILES\r\n", listing)
         log_off(caller)
 

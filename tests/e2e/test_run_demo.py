@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import SOURCE, Caller, Host, cleanup  # noqa: E402
+from e2e_support import SOURCE, Caller, Host, cleanup, menu_command  # noqa: E402
 
 SCRIPT = os.path.join(SOURCE, "scripts", "run-demo.sh")
 
@@ -51,25 +51,17 @@ class RunDemo(unittest.TestCase):
         caller.close()
         self.assertEqual(host.stop(), 0, host.text())
 
-    def command(self, caller, line):
-        """A command line, and what it showed up to its closing pause."""
-        caller.send(line)
-        shown = caller.expect(b"Press <ENTER> to Continue...")
-        caller.send(b"\r")
-        caller.expect(b"Select : ")
-        return shown
-
     def test_a_message_outlives_the_run_and_fresh_starts_again(self):
         host = self.run_demo()
         self.assertIn("a new copy of the demo", host.text())
         caller = self.log_on(host)
         caller.expect(b"Select : ")
         # The guest does what the demo's README.TXT says: C TEXTS works, UTILS is guarded.
-        self.assertIn(b"(C TEXTS, C ..)", self.command(caller, b"T README.TXT\r"))
-        self.assertIn(b"\t\tDirectory change successful", self.command(caller, b"C TEXTS\r"))
+        self.assertIn(b"(C TEXTS, C ..)", menu_command(caller, b"T README.TXT\r"))
+        self.assertIn(b"\t\tDirectory change successful", menu_command(caller, b"C TEXTS\r"))
         self.assertIn(b"\tSorry - insufficient security to access new path",
-                      self.command(caller, b"C ..\\UTILS\r"))
-        self.assertIn(b"\t\tDirectory change successful", self.command(caller, b"C ..\r"))
+                      menu_command(caller, b"C ..\\UTILS\r"))
+        self.assertIn(b"\t\tDirectory change successful", menu_command(caller, b"C ..\r"))
         caller.send(b"E U\r")
         caller.expect(b" 1[")
         caller.send(b"Ahoy from the first run\r\r")

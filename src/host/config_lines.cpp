@@ -161,6 +161,7 @@ void readUserFields(const char* line, int keyLength, UserEntry* user, UserFieldS
     user->level = static_cast<int16_t>(number < 0 ? 0 : number > 10 ? 10 : number);
     if (slips != nullptr) {
         slips->levelIsNumber = level[0] == '\0' || isNumber(level);
+        slips->levelInRange = number >= 0 && number <= 10;
         slips->cut = cut;
     }
 }

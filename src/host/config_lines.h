@@ -31,9 +31,11 @@ int readAccessRule(const char* text, AccessEntry* rule);
 enum class AccessSlip { none, noComma, notAPath, pathCut, levelMissing, levelNotNumber };
 AccessSlip accessRuleSlip(const char* text);
 // What the USER: reader had to guess at: a level field that is there but no number (read
-// either way), a name or password longer than its field (cut to it).
+// either way), one outside 0..10 (clamped), a name or password longer than its field (cut
+// to it).
 struct UserFieldSlips {
     bool levelIsNumber = true;
+    bool levelInRange = true;
     bool cut = false;
 };
 // The four USER: fields, each ended by one blank, comma, CR or LF.

@@ -47,6 +47,12 @@ void warnAboutSurplusUser() {
 }
 
 void warnAboutUser(const UserEntry& user, const UserFieldSlips& slips) {
+    if (user.firstName[0] == '\0') {
+        consoleReport(
+            "Warning: QUAYSIDE.CFG: user %s %s has no first name (a blank after "
+            "USER:?); every field is read one place on\n",
+            user.firstName, user.lastName);
+    }
     if (user.password[0] == '\0') {
         consoleReport("Warning: QUAYSIDE.CFG: user %s %s has no password\n", user.firstName,
                       user.lastName);
@@ -54,6 +60,12 @@ void warnAboutUser(const UserEntry& user, const UserFieldSlips& slips) {
     if (!slips.levelIsNumber) {
         consoleReport("Warning: QUAYSIDE.CFG: the level of user %s %s is not a number\n",
                       user.firstName, user.lastName);
+    }
+    if (slips.levelIsNumber && !slips.levelInRange) {
+        consoleReport(
+            "Warning: QUAYSIDE.CFG: the level of user %s %s is outside 0 to 10 and is "
+            "read as %d\n",
+            user.firstName, user.lastName, user.level);
     }
     if (slips.cut) {
         consoleReport(

@@ -14,7 +14,8 @@ void warnAboutAccessRule(const char* line, int keyLength);
 void warnAboutSurplusRule(const char* line);
 // A 26th USER: line, which ends the reading.
 void warnAboutSurplusUser();
-// A user without a password, with a level that is no number, or with a field cut.
+// A user without a first name or a password, with a level that is no number or out of
+// range, or with a field cut.
 void warnAboutUser(const UserEntry& user, const UserFieldSlips& slips);
 // A RINGBACK: value other than Y or N (it reads as off).
 void warnAboutRingback(const char* line, int keyLength);

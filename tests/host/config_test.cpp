@@ -336,6 +336,13 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"RulesAsDocumented",
                  "ACCESS:C:\\FILES\\,5\r\nACCESS:d:,12 # all of D:\r\nACCESS:C:\\,3\r\n", ""},
         // Other values the reader takes as documented but most likely not as meant.
+        SlipCase{"UserLevelOutOfRange", "USER:Bob Smith pw 99\r\n",
+                 "Warning: QUAYSIDE.CFG: the level of user Bob Smith is outside 0 to 10 and is "
+                 "read as 10\n"},
+        SlipCase{"UserWithABlankAfterTheColon", "USER: Bob Smith pw 3\r\n",
+                 "Warning: QUAYSIDE.CFG: user  Bob has no first name (a blank after USER:?); "
+                 "every field is read one place on\n"
+                 "Warning: QUAYSIDE.CFG: the level of user  Bob is not a number\n"},
         SlipCase{"UserFieldCut", "USER:Bob Smith password9 1\r\n",
                  "Warning: QUAYSIDE.CFG: a name or the password of user Bob Smith is longer "
                  "than its field (15, 30, 8) and is cut\n"},

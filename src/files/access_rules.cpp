@@ -4,6 +4,7 @@
 // A place is judged by the path that names it and, since a link may lead anywhere on the
 // drives, by the real directory it leads to as well (every old form of it, one per drive
 // that holds it): a link in FILES to a guarded directory opens nothing.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,10 +72,11 @@ int pathAllowed() {
     return -1;
 }
 
-bool fileAllowed(const char* name) {
-    std::string file;
-    std::string here;
-    if (!realHostPath(name, file) || !realHostPath(".", here)) return true;  // a new name
+bool fileAllowed(const std::string& hostPath, const std::string& here) {
+    char* real = realpath(hostPath.c_str(), nullptr);
+    if (real == nullptr) return true;  // a name still to be created, where the caller stands
+    std::string file = real;
+    std::free(real);
     std::string directory = file.substr(0, file.rfind('/'));
     if (directory.empty()) directory = "/";
     // A file where the caller stands is as open as the place itself.

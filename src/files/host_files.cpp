@@ -75,9 +75,8 @@ bool HostFiles::isHome(const std::string& hostDirectory) const {
     return identityOf(hostDirectory, identity) && identity == homeIdentity;
 }
 
-bool HostFiles::holds(const char* name) const {
-    std::string target;
-    if (home.empty() || !resolvePath(name, target)) return false;
+bool HostFiles::holds(const std::string& target) const {
+    if (home.empty() || target.empty()) return false;
     Identity identity;
     if (identityOf(target, identity)) {
         for (const Identity& own : identities) {

@@ -22,9 +22,9 @@ bool isHostFileName(const char* name);
 class HostFiles {
   public:
     HostFiles();
-    // Whether a name of the current directory is, leads to, or would be created as one
-    // of them.
-    bool holds(const char* name) const;
+    // Whether a host path (of an existing file, or of a name still to be created) is,
+    // leads to, or would be created as one of them.
+    bool holds(const std::string& hostPath) const;
 
   private:
     using Identity = std::pair<dev_t, ino_t>;

@@ -5,7 +5,6 @@
 
 #include "conversation/conversation.h"
 #include "files/files.h"
-#include "files/host_files.h"
 #include "files/listing_format.h"
 #include "platform/disk/drives.h"
 #include "serial/serial.h"
@@ -41,13 +40,12 @@ class Search {
 
   private:
     void skipHiddenFiles() {
-        while (more && entry.attribute != attributeDirectory &&
-               (hostFiles.holds(entry.name) || !fileAllowed(entry.name))) {
+        while (more && entry.attribute != attributeDirectory && reach.closed(entry.hostPath)) {
             more = findNext(&entry, state) == 0;
         }
     }
 
-    HostFiles hostFiles;  // looked at once for the whole listing
+    Reach reach;  // looked at once for the whole listing
     FindState* state = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "dosname/dosname.h"
 #include "files/files.h"
 #include "files/host_files.h"
+#include "platform/disk/drives.h"
 #include "session/session.h"
 
 namespace {
@@ -20,8 +21,17 @@ bool isPlainFileName(const char* name) {
            normaliseDosName(name, normalised);
 }
 
+Reach::Reach() {
+    realHostPath(".", here);
+}
+
+bool Reach::closed(const std::string& hostPath) const {
+    return hostFiles.holds(hostPath) || !fileAllowed(hostPath, here);
+}
+
 bool isOutOfReach(const char* name) {
-    return HostFiles().holds(name) || !fileAllowed(name);
+    std::string hostPath;
+    return resolvePath(name, hostPath) && Reach().closed(hostPath);
 }
 
 void refuseFileName() {

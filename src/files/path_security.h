@@ -7,6 +7,10 @@
 // nor is a file a link keeps in a directory the caller may not enter.
 #pragma once
 
+#include <string>
+
+#include "files/host_files.h"
+
 // 0 for an acceptable name; 1 for a refused one, after telling the caller
 // "Illegal path/filename!" (and the ENTER pause unless in expert mode).
 int isIllegalPath(const char* name);
@@ -20,3 +24,15 @@ bool isPlainFileName(const char* name);
 // own files (host_files.h), or a file that a link keeps in a directory the access rules
 // refuse the caller. T and D answer as if it were not there, U refuses the name.
 bool isOutOfReach(const char* name);
+
+// The same judgement for every file of a listing: what it rests on is looked at once,
+// each file then by its host path.
+class Reach {
+  public:
+    Reach();
+    bool closed(const std::string& hostPath) const;
+
+  private:
+    HostFiles hostFiles;
+    std::string here;  // the current directory's real host path
+};

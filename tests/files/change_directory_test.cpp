@@ -166,6 +166,14 @@ TEST_F(ChangeDirectory, DirectoryOnTwoDrivesIsJudgedOnBoth) {
     EXPECT_EQ(changeDirectory("C:\\PRIVATE\\OLD"), 0);  // E:\OLD: no rule of its own
 }
 
+// fileAllowed for a name of the current directory.
+bool fileAllowedHere(const char* name) {
+    std::string hostPath;
+    std::string here;
+    EXPECT_TRUE(resolvePath(name, hostPath) && realHostPath(".", here)) << name;
+    return fileAllowed(hostPath, here);
+}
+
 TEST_F(ChangeDirectory, FileIsJudgedWhereALinkKeepsIt) {
     writeFile("PRIVATE/PLANS.TXT", "plans");
     writeFile("FILES/NEW/NOTE.TXT", "note");
@@ -173,16 +181,16 @@ TEST_F(ChangeDirectory, FileIsJudgedWhereALinkKeepsIt) {
     ASSERT_EQ(symlink("../PRIVATE/PLANS.TXT", (directory + "/FILES/PLANS.TXT").c_str()), 0);
     ASSERT_EQ(symlink("NEW/NOTE.TXT", (directory + "/FILES/NOTE.TXT").c_str()), 0);
     logOn(6);
-    EXPECT_FALSE(fileAllowed("PLANS.TXT"));
-    EXPECT_TRUE(fileAllowed("NOTE.TXT"));
-    EXPECT_TRUE(fileAllowed("OWN.TXT"));
-    EXPECT_TRUE(fileAllowed("NEWNAME.TXT"));  // not there yet: where the caller stands
+    EXPECT_FALSE(fileAllowedHere("PLANS.TXT"));
+    EXPECT_TRUE(fileAllowedHere("NOTE.TXT"));
+    EXPECT_TRUE(fileAllowedHere("OWN.TXT"));
+    EXPECT_TRUE(fileAllowedHere("NEWNAME.TXT"));  // not there yet: where the caller stands
     logOn(8);
-    EXPECT_TRUE(fileAllowed("PLANS.TXT"));
+    EXPECT_TRUE(fileAllowedHere("PLANS.TXT"));
     // A file where the caller stands is as open as the place, even a guarded one.
     standIn("C:\\PRIVATE");
     logOn(0);
-    EXPECT_TRUE(fileAllowed("PLANS.TXT"));
+    EXPECT_TRUE(fileAllowedHere("PLANS.TXT"));
 }
 
 TEST_F(ChangeDirectory, RefusalInAVanishedDirectoryKeepsThePosition) {

@@ -94,7 +94,9 @@ TEST_F(PathSecurity, HostFilesAreKnownWhereverTheCallerReachesThem) {
     };
     for (const auto& c : cases) {
         standIn(c.standIn);
-        EXPECT_EQ(HostFiles().holds(c.name), c.hostFile) << c.standIn << " " << c.name;
+        std::string hostPath;
+        ASSERT_TRUE(resolvePath(c.name, hostPath)) << c.name;
+        EXPECT_EQ(HostFiles().holds(hostPath), c.hostFile) << c.standIn << " " << c.name;
     }
     callerLogClose();
 }

@@ -58,7 +58,8 @@ struct FindResult {
     char name[13];  // 8.3 in capitals
     int attribute;  // 0x10 for a directory, 0x20 (archive) for a file
     long size;
-    long time;  // seconds since 1970, local
+    long time;             // seconds since 1970, local
+    std::string hostPath;  // where the entry is on the host, a link not followed
 };
 struct FindState;  // opaque
 // 0 and the first match, or -1 when nothing matches (the state is released then).

@@ -49,8 +49,8 @@ int sendFile(DosFile* file, const char* name, const DownloadProtocol& protocol) 
 void downloadCommand(CommandLine& line) {
     char name[fileNameSize] = {};
     if (askFileName(line, "\t\tEnter Filename to Download : ", name) == -1) return;
-    // The host's own files are answered as if they were not there.
-    DosFile* file = isHostFile(name) ? nullptr : dosOpen(name, "rb");
+    // The host's own files, and files kept out of reach, answer as if they were not there.
+    DosFile* file = isOutOfReach(name) ? nullptr : dosOpen(name, "rb");
     if (file == nullptr) {
         newLines(2, Bell::none);
         sendToCaller("\t\tFile not found!");

@@ -31,6 +31,10 @@ int driveAllowed(char letter);
 // 1 when the caller's level admits the current directory, -1 when a directory rule
 // refuses it (the position of currentDir is then current again).
 int pathAllowed();
+// Whether the caller may reach a file of the current directory (its host path) where it
+// really is: a link that leads into another directory is judged by that directory's
+// rules. here is the current directory's real host path (realHostPath(".")).
+bool fileAllowed(const std::string& hostPath, const std::string& here);
 
 // ---- Download and upload ----
 //

@@ -16,12 +16,13 @@ constexpr int pageLines = 20;
 constexpr int linesBeforeFiles = 17;
 constexpr int headingSize = 84;  // the heading with a 63-character directory
 
-// One search over the directory; the host's own files in the home directory are left out.
+// One search over the directory; files out of the caller's reach (the host's own, and
+// links into directories the caller may not enter) are left out.
 class Search {
   public:
-    Search(int attribute, bool hide) : hideHostFiles(hide) {
+    explicit Search(int attribute) {
         more = findFirst("*.*", attribute, &entry, &state) == 0;
-        skipHostFiles();
+        skipHiddenFiles();
     }
     ~Search() {
         if (more) findClose(state);
@@ -34,18 +35,17 @@ class Search {
 
     void next() {
         more = findNext(&entry, state) == 0;  // the state is released at the end
-        skipHostFiles();
+        skipHiddenFiles();
     }
 
   private:
-    void skipHostFiles() {
-        while (more && hideHostFiles && entry.attribute != attributeDirectory &&
-               isHostFileName(entry.name)) {
+    void skipHiddenFiles() {
+        while (more && entry.attribute != attributeDirectory && reach.closed(entry.hostPath)) {
             more = findNext(&entry, state) == 0;
         }
     }
 
-    bool hideHostFiles;
+    Reach reach;  // looked at once for the whole listing
     FindState* state = nullptr;
 };
 
@@ -78,11 +78,11 @@ bool listSubDirectories(Search& search, char* line, int& lines) {
     return true;
 }
 
-void listFiles(char* line, int& lines, bool hideHostFiles) {
+void listFiles(char* line, int& lines) {
     sendToCaller("\n  Files : ");
     newLines(1, Bell::none);
     lines += 2;
-    Search search(0, hideHostFiles);
+    Search search(0);
     if (!search.more) {
         newLines(2, Bell::none);
         return;
@@ -111,18 +111,17 @@ void listDirectoryCommand(CommandLine&) {
     sendToCaller("  Sub-Directories : ");
     newLines(1, Bell::none);
 
-    bool hideHostFiles = currentDirectoryIsHome();
     int lines = 0;
     bool goOn;
     {
-        Search search(attributeDirectory, hideHostFiles);
+        Search search(attributeDirectory);
         goOn = search.more && listSubDirectories(search, line, lines);
     }
     if (goOn && lines > linesBeforeFiles) {
         goOn = askContinue() >= 0;
         lines = 0;
     }
-    if (goOn) listFiles(line, lines, hideHostFiles);
+    if (goOn) listFiles(line, lines);
 
     if (!session.localMode) drainInput(serial.modemPort);
     if (!session.expertMode) pressEnterToContinue(120000);

@@ -1,32 +1,18 @@
-// File name checks for T, D and U, and the host's own files that no caller may reach.
+// File name checks for T, D and U, and the files no caller may reach through them.
 #include "files/path_security.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "conversation/conversation.h"
 #include "dosname/dosname.h"
+#include "files/files.h"
+#include "files/host_files.h"
 #include "platform/disk/drives.h"
 #include "session/session.h"
 
 namespace {
-
 constexpr size_t plainNameLength = 12;
-
-bool sameDirectory(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool homeHostPath(std::string& home) {
-    return session.homeDir[0] != '\0' && resolvePath(session.homeDir, home);
-}
-
 }  // namespace
 
 bool isPlainFileName(const char* name) {
@@ -35,29 +21,17 @@ bool isPlainFileName(const char* name) {
            normaliseDosName(name, normalised);
 }
 
-bool isHostFileName(const char* name) {
-    std::string upper = dosUpper(name);
-    return upper == "QUAYSIDE.CFG" || upper.ends_with(".QS");
+Reach::Reach() {
+    realHostPath(".", here);
 }
 
-bool isHostFile(const char* name) {
-    std::string home;
-    std::string target;
-    if (!homeHostPath(home) || !resolvePath(name, target)) return false;
-    // An existing name is judged by the file it leads to, a new one by where it would be.
-    char* real = realpath(target.c_str(), nullptr);
-    std::string judged = real != nullptr ? real : target;
-    std::free(real);
-    size_t slash = judged.rfind('/');
-    if (slash == std::string::npos) return false;
-    std::string directory = slash == 0 ? "/" : judged.substr(0, slash);
-    return isHostFileName(judged.c_str() + slash + 1) && sameDirectory(directory, home);
+bool Reach::closed(const std::string& hostPath) const {
+    return hostFiles.holds(hostPath) || !fileAllowed(hostPath, here);
 }
 
-bool currentDirectoryIsHome() {
-    std::string home;
-    std::string here;
-    return homeHostPath(home) && resolvePath(".", here) && sameDirectory(here, home);
+bool isOutOfReach(const char* name) {
+    std::string hostPath;
+    return resolvePath(name, hostPath) && Reach().closed(hostPath);
 }
 
 void refuseFileName() {

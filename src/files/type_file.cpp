@@ -82,8 +82,8 @@ void typeFileCommand(CommandLine& line) {
         line.text[0] = '\0';
         return;
     }
-    // The host's own files answer as if they were not there.
-    DosFile* file = isHostFile(name) ? nullptr : dosOpen(name, "r");
+    // The host's own files, and files kept out of reach, answer as if they were not there.
+    DosFile* file = isOutOfReach(name) ? nullptr : dosOpen(name, "r");
     if (file != nullptr) {
         showFile(file);
         dosClose(file);

@@ -95,7 +95,7 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
 void uploadCommand(CommandLine& line) {
     char name[fileNameSize] = {};
     if (askFileName(line, "\t\tEnter Filename to Upload : ", name) == -1) return;
-    if (isHostFile(name)) {
+    if (isOutOfReach(name)) {
         refuseFileName();
         return;
     }

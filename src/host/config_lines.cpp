@@ -5,8 +5,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-int readConfigLine(DosFile* file, char* line) {
+#include "dosname/dosname.h"
+
+int readConfigLine(DosFile* file, char* line, bool* lineEnded) {
     do {
         std::memset(line, 0, configLineSize);
         // The end test comes before the read: a last line with its line end costs one
@@ -16,8 +19,18 @@ int readConfigLine(DosFile* file, char* line) {
             return 1;
         }
         dosGets(line, configLineSize, file);
+        size_t length = std::strlen(line);
+        if (lineEnded != nullptr && length > 0) *lineEnded = line[length - 1] == '\n';
     } while (line[0] == '#');
     return 0;
+}
+
+void skipToTheEnd(DosFile* file, bool& lineEnded) {
+    char line[configLineSize];
+    while (dosGets(line, configLineSize, file) != nullptr) {
+        size_t length = std::strlen(line);
+        if (length > 0) lineEnded = line[length - 1] == '\n';
+    }
 }
 
 void copyValue(char* dest, const char* line, int column) {
@@ -73,6 +86,43 @@ int readAccessRule(const char* text, AccessEntry* rule) {
     return 0;
 }
 
+namespace {
+// A drive ("D:") or a full path of 8.3 names ("C:\", "C:\FILES\NEW"): what a current
+// directory can be, so what a rule can match.
+bool isRulePath(const std::string& path) {
+    if (path.size() < 2 || std::isalpha(static_cast<unsigned char>(path[0])) == 0 ||
+        path[1] != ':') {
+        return false;
+    }
+    if (path.size() == 2) return true;
+    if (path[2] != '\\') return false;
+    if (path.size() == 3) return true;
+    size_t start = 3;
+    for (;;) {
+        size_t end = path.find('\\', start);
+        if (!isDosName(path.substr(start, end == std::string::npos ? end : end - start))) {
+            return false;
+        }
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+}  // namespace
+
+AccessSlip accessRuleSlip(const char* text) {
+    const char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return AccessSlip::noComma;
+    AccessEntry rule{};
+    if (static_cast<size_t>(comma - text) > sizeof rule.path - 1) return AccessSlip::pathCut;
+    readAccessRule(text, &rule);
+    if (!isRulePath(rule.path)) return AccessSlip::notAPath;
+    const char* after = comma + 1;
+    if (std::isdigit(static_cast<unsigned char>(*after)) == 0) return AccessSlip::levelMissing;
+    while (std::isdigit(static_cast<unsigned char>(*after)) != 0)
+        ++after;
+    return isRestOfLineEmpty(after) ? AccessSlip::none : AccessSlip::levelNotNumber;
+}
+
 int nextUserField(int position, const char* line, char* dest, int width) {
     if (position < 0) return -1;
     int length = 0;
@@ -84,16 +134,42 @@ int nextUserField(int position, const char* line, char* dest, int width) {
     return line[position] == '\0' ? -1 : position + 1;
 }
 
-void readUserFields(const char* line, int keyLength, UserEntry* user, bool* levelIsNumber) {
+namespace {
+// Whether the field at position is longer than width (it is cut to it).
+bool fieldLongerThan(int position, const char* line, size_t width) {
+    if (position < 0) return false;
+    size_t length = 0;
+    while (!isUserSeparator(line[position + static_cast<int>(length)]) &&
+           line[position + static_cast<int>(length)] != '\0')
+        ++length;
+    return length > width;
+}
+}  // namespace
+
+void readUserFields(const char* line, int keyLength, UserEntry* user, UserFieldSlips* slips) {
     char level[4] = {};
+    bool cut = false;
     int position = keyLength;
+    cut |= fieldLongerThan(position, line, sizeof user->firstName - 1);
     position = nextUserField(position, line, user->firstName, sizeof user->firstName - 1);
+    cut |= fieldLongerThan(position, line, sizeof user->lastName - 1);
     position = nextUserField(position, line, user->lastName, sizeof user->lastName - 1);
+    cut |= fieldLongerThan(position, line, sizeof user->password - 1);
     position = nextUserField(position, line, user->password, sizeof user->password - 1);
     nextUserField(position, line, level, sizeof level - 1);
     long number = std::strtol(level, nullptr, 10);
     user->level = static_cast<int16_t>(number < 0 ? 0 : number > 10 ? 10 : number);
-    if (levelIsNumber != nullptr) *levelIsNumber = level[0] == '\0' || isNumber(level);
+    if (slips != nullptr) {
+        slips->levelIsNumber = level[0] == '\0' || isNumber(level);
+        slips->levelInRange = number >= 0 && number <= 10;
+        slips->cut = cut;
+    }
+}
+
+bool isRestOfLineEmpty(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return *text == '\0' || *text == '#';
 }
 
 bool isNumber(const char* text) {

@@ -7,7 +7,11 @@
 constexpr int configLineSize = 80;  // 79 characters and the terminator
 
 // The next line that is not a comment; 1 at the end of the file ("Fatal File Error!").
-int readConfigLine(DosFile* file, char* line);
+// lineEnded, when given, tells after every read that found text (comments too) whether
+// that text ended with a line end: after the last one, whether the file did.
+int readConfigLine(DosFile* file, char* line, bool* lineEnded = nullptr);
+// Reads past whatever is left after a reading that stopped early, for lineEnded alone.
+void skipToTheEnd(DosFile* file, bool& lineEnded);
 // The rest of the line from column on, line end included, for reading a number.
 void copyValue(char* dest, const char* line, int column);
 // Cuts the line at "#", drops trailing white space (never into the key) and moves the
@@ -16,12 +20,27 @@ void cleanModemString(char* line, int keyLength);
 // A START: value: letters, digits, ":" and "\" with ":" second, at most maxLength of
 // them; 0, or -1 when invalid.
 int readStartDirectory(const char* text, char* value, int maxLength);
+// Whether text is only white space, a "#" comment or nothing: what may follow a value
+// that ends before its line does.
+bool isRestOfLineEmpty(const char* text);
 // An ACCESS: value "path,level", the path cut to its field; 0, or -1 without a comma.
 int readAccessRule(const char* text, AccessEntry* rule);
-// The four USER: fields, each ended by one blank, comma, CR or LF. levelIsNumber, when
-// given, tells whether a level field that is there was a number (it is read either way).
+// How an ACCESS: value departs from "path,level" (a drive D: or a full path C:\DIR, a
+// comma, then the level's digits), for the SysOp's warning; it is read as documented
+// all the same.
+enum class AccessSlip { none, noComma, notAPath, pathCut, levelMissing, levelNotNumber };
+AccessSlip accessRuleSlip(const char* text);
+// What the USER: reader had to guess at: a level field that is there but no number (read
+// either way), one outside 0..10 (clamped), a name or password longer than its field (cut
+// to it).
+struct UserFieldSlips {
+    bool levelIsNumber = true;
+    bool levelInRange = true;
+    bool cut = false;
+};
+// The four USER: fields, each ended by one blank, comma, CR or LF.
 void readUserFields(const char* line, int keyLength, UserEntry* user,
-                    bool* levelIsNumber = nullptr);
+                    UserFieldSlips* slips = nullptr);
 // A value made of an optional sign and digits, blanks and the line end around them.
 bool isNumber(const char* text);
 // One USER: field from position into dest (cut to width characters); the position after

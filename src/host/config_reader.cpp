@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/config_lines.h"
+#include "host/config_warnings.h"
 #include "host/host.h"
 #include "mail/mail.h"
 #include "platform/disk/dos_file.h"
@@ -26,6 +28,7 @@ struct ReadState {
     bool stop = false;  // an out-of-range PORT: or BAUD:, or a 26th user
     bool portRead = false, baudRead = false, initRead = false, userRead = false;
     bool startRead = false, ringbackRead = false, chdirRead = false;
+    bool lineEnded = true;  // the file's last line ends with a line end (it is not cut)
 };
 
 using KeyHandler = void (*)(char* line, int keyLength, ReadState& state);
@@ -43,9 +46,11 @@ int16_t readNumber(const char* line, int column) {
 int readLevel(const char* line, int column) {
     char value[configLineSize] = {};
     copyValue(value, line, column);
+    // A comment after the number does no harm ("BOOT:5 # nobody below 5").
+    char* comment = std::strchr(value, '#');
+    if (comment != nullptr && comment != value) *comment = '\0';
     if (!isNumber(value) && value[0] != '\0' && value[0] != '\r' && value[0] != '\n') {
-        consoleReport("Warning: QUAYSIDE.CFG: the level in \"%.*s\" is not a number\n",
-                      static_cast<int>(std::strcspn(line, "\r\n")), line);
+        warnAboutLine("the level in ", line, " is not a number");
     }
     int number = readNumber(line, column);
     return number >= 0 && number <= 10 ? number : 11;
@@ -76,13 +81,16 @@ void baudKey(char* line, int keyLength, ReadState& state) {
 }
 
 void ringbackKey(char* line, int keyLength, ReadState& state) {
+    warnAboutRingback(line, keyLength);
     hostState.ringbackEnabled = line[keyLength] == 'Y' || line[keyLength] == 'y';
     state.ringbackRead = true;
 }
 
 // A modem string keeps room for the CR the reader appends.
 void storeModemString(char* field, size_t size, char* line, int keyLength) {
+    const std::string key(line, static_cast<size_t>(keyLength));
     cleanModemString(line, keyLength);
+    if (std::strlen(line) > size - 2) warnAboutModemString(key.c_str(), static_cast<int>(size - 2));
     copyBounded(field, size - 1, line);
     std::strcat(field, "\r");
 }
@@ -131,13 +139,18 @@ void startKey(char* line, int keyLength, ReadState& state) {
         state.startRead = false;
         return;
     }
+    warnAboutStartDirectory(line, keyLength, value);
     copyField(session.startDir, value);
     copyField(session.currentDir, value);
     state.startRead = true;
 }
 
 void accessKey(char* line, int keyLength, ReadState&) {
-    if (session.accessCount + 1 >= accessTableSize) return;
+    if (session.accessCount + 1 >= accessTableSize) {
+        warnAboutSurplusRule(line);
+        return;
+    }
+    warnAboutAccessRule(line, keyLength);
     AccessEntry rule{};
     if (readAccessRule(line + keyLength, &rule) != 0) return;
     ++session.accessCount;
@@ -146,21 +159,15 @@ void accessKey(char* line, int keyLength, ReadState&) {
 
 void userKey(char* line, int keyLength, ReadState& state) {
     if (session.userCount >= userTableSize) {
+        warnAboutSurplusUser();
         state.stop = true;
         return;
     }
     UserEntry* user = session.userTable[session.userCount];
-    bool levelIsNumber = true;
-    readUserFields(line, keyLength, user, &levelIsNumber);
+    UserFieldSlips slips;
+    readUserFields(line, keyLength, user, &slips);
     // Read as documented all the same; the SysOp is told on the console, never the caller.
-    if (user->password[0] == '\0') {
-        consoleReport("Warning: QUAYSIDE.CFG: user %s %s has no password\n", user->firstName,
-                      user->lastName);
-    }
-    if (!levelIsNumber) {
-        consoleReport("Warning: QUAYSIDE.CFG: the level of user %s %s is not a number\n",
-                      user->firstName, user->lastName);
-    }
+    warnAboutUser(*user, slips);
     makeMailName(user);
     ++session.userCount;
     state.userRead = true;
@@ -237,8 +244,19 @@ void processLine(char* line, ReadState& state) {
 
 void readLines(DosFile* file, ReadState& state) {
     char line[configLineSize];
-    while (!state.stop && readConfigLine(file, line) == 0)
+    while (!state.stop && readConfigLine(file, line, &state.lineEnded) == 0)
         processLine(line, state);
+    if (state.stop) skipToTheEnd(file, state.lineEnded);
+}
+
+// No user whose level reaches BOOT: means nobody could ever reload again. Above 10 the
+// W command is switched off by the start-up read, whatever the users.
+bool someoneCanReload() {
+    if (session.bootLevel > 10) return true;
+    for (int i = 0; i < session.userCount; ++i) {
+        if (session.userTable[i]->level >= session.bootLevel) return true;
+    }
+    return false;
 }
 
 // Users whose mail lands in one file: the names stay (stored mail relies on them), but
@@ -292,6 +310,13 @@ int startUpRead() {
     }
     if (!state.ringbackRead) hostState.ringbackEnabled = true;
     if (!state.chdirRead) session.chdirLevel = -1;
+    // Read as it stands all the same: only the reload, which replaces working tables,
+    // refuses a file that may have been cut while it was being saved.
+    if (file != nullptr && !state.lineEnded) {
+        consoleReport(
+            "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be "
+            "cut short\n");
+    }
     if (failure != nullptr) {
         copyField(hostState.errorText, failure);
         // The documented text, and under the abort report the file and the system's reason
@@ -319,9 +344,18 @@ int reloadRead() {
     if (file == nullptr) return reportFailure();
     readLines(file, state);
     dosClose(file);
-    if (session.userCount == 0) {
-        // Nobody could log on again, the SysOp included: a failed reload.
-        copyField(hostState.errorText, "No Users Defined");
+    // Each of these would lock the SysOp out: a failed reload, and the tables stay.
+    const char* failure = nullptr;
+    if (!state.lineEnded) {
+        // A file cut while an editor was saving it: its last user may be half a line.
+        failure = "The last line has no line end: the file may be cut short";
+    } else if (session.userCount == 0) {
+        failure = "No Users Defined";
+    } else if (!someoneCanReload()) {
+        failure = "No user reaches the BOOT: level: nobody could reload again";
+    }
+    if (failure != nullptr) {
+        copyField(hostState.errorText, failure);
         return reportFailure();
     }
     reportMailNameClashes();

@@ -92,6 +92,28 @@ bool writtenOut(const char* word, int code) {
     return false;
 }
 
+// What each option that takes a value wants, for its refusals.
+const char* valueWanted(int code) {
+    switch (code) {
+        case optionLog:
+            return "--log needs FILE";
+        case optionCom:
+            return "--com needs N=LINE";
+        case optionDrive:
+            return "--drive needs L=DIR";
+        default:
+            return "";
+    }
+}
+
+// A value that looks like an option ("--log --headless") is an option forgotten its value,
+// not a file named "--headless": refused, naming the word.
+bool looksLikeOption(int code, const char* value, std::string& error) {
+    if (value == nullptr || std::strncmp(value, "--", 2) != 0) return false;
+    error = std::string(valueWanted(code)) + ", not the option " + value;
+    return true;
+}
+
 // "N=VALUE" with N one character; false when malformed.
 bool splitAssignment(const char* text, char& key, std::string& value) {
     if (text == nullptr || text[0] == '\0' || text[1] != '=' || text[2] == '\0') return false;
@@ -105,7 +127,7 @@ bool takeAssignment(bool com, const char* value, ProgramOptions& options, std::s
     char key = 0;
     std::string rest;
     if (!splitAssignment(value, key, rest)) {
-        error = com ? "--com needs N=LINE" : "--drive needs L=DIR";
+        error = valueWanted(com ? optionCom : optionDrive);
         return false;
     }
     if (com) {
@@ -163,6 +185,7 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
             error = std::string("unknown option ") + argv[at];
             return false;
         }
+        if (code != ':' && looksLikeOption(named, optarg, error)) return false;
         switch (named) {
             case optionHeadless:
                 options.headless = true;
@@ -175,7 +198,7 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
                 break;
             case optionLog:
                 if (code == ':' || optarg[0] == '\0') {
-                    error = "--log needs FILE";
+                    error = valueWanted(optionLog);
                     return false;
                 }
                 options.logFile = optarg;

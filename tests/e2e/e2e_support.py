@@ -154,6 +154,18 @@ class Caller:
         self.sock.close()
 
 
+def menu_command(caller, line, until=b"Press <ENTER> to Continue..."):
+    """Sends a command line at the menu and returns what came back up to the command's
+    closing pause, which it answers, back at the menu."""
+    caller.send(line)
+    before = caller.seen
+    caller.expect(until)
+    shown = caller.received[before:caller.seen]
+    caller.send(b"\r")
+    caller.expect(b"Select : ")
+    return shown
+
+
 REDIAL_PAUSE = 0.25  # between a BUSY and the next dial, so the redials do not flood
 
 

@@ -8,7 +8,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import Caller, Host, cleanup, make_bbs  # noqa: E402
+from e2e_support import Caller, Host, cleanup, make_bbs, menu_command  # noqa: E402
 
 CONFIG = (
     "PORT:1\r\nBAUD:9600\r\nRINGBACK:N\r\nINIT:ATE0V1S0=0\r\n"
@@ -44,39 +44,29 @@ class FileAreaOverTcp(unittest.TestCase):
         self.assertEqual(status, 0, self.host.text())
         cleanup(self.directory)
 
-    def command(self, caller, line, until=PRESS_ENTER):
-        """Sends a command line and returns what came back up to the closing pause."""
-        caller.send(line)
-        before = caller.seen
-        caller.expect(until)
-        shown = caller.received[before:caller.seen]
-        caller.send(b"\r")
-        caller.expect(b"Select : ")
-        return shown
-
     def test_browse_as_a_level_two_caller(self):
         caller = Caller(self.host.port)
         caller.expect(b"    Enter First Name : ", timeout=40)
         caller.send(b"Bob Smith pw\r")
         caller.expect(b"Select : ")
 
-        listing = self.command(caller, b"L\r")
+        listing = menu_command(caller, b"L\r")
         self.assertEqual(listing,
                          b"L\r\n\r\n\r\n\r\n  Directory for C:\\FILES\r\n\n"
                          b"  Sub-Directories : \r\n\t.\t\t..\t\tPRIVATE\t\tTEXTS\t\t\r\n"
                          b"\n  Files : \r\n\tLONG.TXT      351\tREADME.TXT    15\t\r\n"
                          + PRESS_ENTER)
 
-        refused = self.command(caller, b"C PRIVATE\r")
+        refused = menu_command(caller, b"C PRIVATE\r")
         self.assertIn(b"\tSorry - insufficient security to access new path", refused)
-        refused = self.command(caller, b"C ..\r")  # C:\ is the host's, level 10
+        refused = menu_command(caller, b"C ..\r")  # C:\ is the host's, level 10
         self.assertIn(b"\tSorry - insufficient security to access new path", refused)
-        moved = self.command(caller, b"c texts\r")
+        moved = menu_command(caller, b"c texts\r")
         self.assertIn(b"\t\tDirectory change successful", moved)
-        listing = self.command(caller, b"L\r")
+        listing = menu_command(caller, b"L\r")
         self.assertIn(b"  Directory for C:\\FILES\\TEXTS\r\n", listing)
         self.assertIn(b"\tTIDES.TXT     20\t\r\n", listing)
-        self.command(caller, b"C \\FILES\r")
+        menu_command(caller, b"C \\FILES\r")
 
         # Forty lines: Continue? after the 21st, and N stops there.
         caller.send(b"T LONG.TXT\r")
@@ -88,7 +78,7 @@ class FileAreaOverTcp(unittest.TestCase):
         caller.send(b"\r")
         caller.expect(b"Select : ")
 
-        illegal = self.command(caller, b"T ..\\QUAYSIDE.CFG\r")
+        illegal = menu_command(caller, b"T ..\\QUAYSIDE.CFG\r")
         self.assertIn(b"\tIllegal path/filename!", illegal)
         caller.send(b"G\r")
         caller.expect(b"Quayside?  ")

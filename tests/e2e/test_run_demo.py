@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import SOURCE, Caller, Host, cleanup  # noqa: E402
+from e2e_support import SOURCE, Caller, Host, cleanup, menu_command  # noqa: E402
 
 SCRIPT = os.path.join(SOURCE, "scripts", "run-demo.sh")
 
@@ -56,6 +56,12 @@ class RunDemo(unittest.TestCase):
         self.assertIn("a new copy of the demo", host.text())
         caller = self.log_on(host)
         caller.expect(b"Select : ")
+        # The guest does what the demo's README.TXT says: C TEXTS works, UTILS is guarded.
+        self.assertIn(b"(C TEXTS, C ..)", menu_command(caller, b"T README.TXT\r"))
+        self.assertIn(b"\t\tDirectory change successful", menu_command(caller, b"C TEXTS\r"))
+        self.assertIn(b"\tSorry - insufficient security to access new path",
+                      menu_command(caller, b"C ..\\UTILS\r"))
+        self.assertIn(b"\t\tDirectory change successful", menu_command(caller, b"C ..\r"))
         caller.send(b"E U\r")
         caller.expect(b" 1[")
         caller.send(b"Ahoy from the first run\r\r")

@@ -1,7 +1,8 @@
 """Start-up failures: the configuration's error texts, the abort report on standard
 output with the system's reason under it (also in the caller log), a non-zero exit status;
-a configuration that cannot be read; and a virtual modem port that is already taken, headless
-and on the painted screen (tmux)."""
+a configuration that cannot be read; a virtual modem port that is already taken, headless
+and on the painted screen (tmux); and the warning about an ACCESS: line that cannot be
+read."""
 import os
 import socket
 import subprocess
@@ -9,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import BINARY, CONFIG, LocalTerminal, cleanup, free_port, make_bbs  # noqa: E402
+from e2e_support import BINARY, CONFIG, Host, LocalTerminal, cleanup, free_port, make_bbs  # noqa: E402
 
 HINT = "Another Quayside (a demo left running?) may be using it."
 
@@ -62,6 +63,22 @@ class StartupErrors(unittest.TestCase):
                                              % (report_line, path, reason)), out)
                 self.assertIn("host could not start: %s - %s: %s" % (report_line, path, reason),
                               result.stderr.decode("latin-1"))
+
+    def test_malformed_access_rule_is_warned(self):
+        # A blank for the comma: the rule is ignored, and C:\ would be open to everybody.
+        directory = make_bbs(config=CONFIG + "ACCESS:C:\\ 10\r\nACCESS:C:\\FILES, 5\r\n")
+        host = Host(directory)
+        try:
+            host.wait_listening()
+        finally:
+            status = host.stop()
+            output = host.text()
+            cleanup(directory)
+        self.assertEqual(status, 0, output)
+        self.assertIn('Warning: QUAYSIDE.CFG: "ACCESS:C:\\ 10" has no comma; the rule is '
+                      'ignored\n', output)
+        self.assertIn('Warning: QUAYSIDE.CFG: the level in "ACCESS:C:\\FILES, 5" is not a '
+                      'number; the rule admits everybody\n', output)
 
     def taken_port(self):
         """A port something else listens on, as a demo left running would; and its reason."""

@@ -1,6 +1,7 @@
 // C and its worker: drives and directories under CHDIR: and the ACCESS: rules, the five
 // refusals, and a refused change leaving every drive where it stood.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -82,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"RelativeDirectoryIsJudgedToo", 6, "..\\PRIVATE", "C:\\FILES", insufficient},
         ChangeCase{"RelativeSubDirectory", 0, "NEW", "C:\\FILES\\NEW", ""},
         ChangeCase{"ParentDirectory", 0, "..", "C:\\", ""},
+        // A root has no parent: the disk refuses it as a path that is not there.
+        ChangeCase{"ParentOfTheRoot", 0, "..\\..", "C:\\FILES", notFound},
+        ChangeCase{"ParentOfTheRootOnADrive", 10, "D:\\..", "C:\\FILES", noPath},
         ChangeCase{"ForwardSlashesSeparateToo", 6, "C:/PRIVATE/OLD", "C:\\PRIVATE\\OLD", ""},
         ChangeCase{"BareDriveLandsInItsCurrentDirectory", 6, "D:", "D:\\", ""},
         ChangeCase{"TextAfterABareDriveIsIgnored", 6, "D:FILES", "D:\\", ""},
@@ -110,6 +114,83 @@ TEST_F(ChangeDirectory, BareDriveIsJudgedByTheRuleOfWhereItLands) {
     EXPECT_EQ(received(), insufficient);
     EXPECT_STREQ(session.currentDir, "C:\\FILES");
     EXPECT_EQ(currentDrive(), 2);
+}
+
+TEST_F(ChangeDirectory, ParentAtTheRootIsRefusedAndThePositionStays) {
+    logOn(0);
+    standIn("C:\\");
+    CommandLine command;
+    copyField(command.text, "C ..");
+    modem->step("Continue...", 0, "\r");
+    changeDirectoryCommand(command);
+    EXPECT_EQ(received(), notFound + pressEnter);
+    EXPECT_STREQ(session.currentDir, "C:\\");
+}
+
+// A link is judged by the directory it leads to as well as by its own path.
+TEST_F(ChangeDirectory, LinkIsJudgedByTheDirectoryItLeadsTo) {
+    addRule("C:\\", 10);
+    ASSERT_EQ(symlink("../PRIVATE", (directory + "/FILES/SECRET").c_str()), 0);
+    ASSERT_EQ(symlink("..", (directory + "/FILES/BBS").c_str()), 0);
+    ASSERT_EQ(symlink("../PRIVATE/OLD", (directory + "/FILES/ARCHIVE").c_str()), 0);
+    struct {
+        int level;
+        const char* path;
+        const char* landsIn;
+        std::string told;
+    } cases[] = {
+        {6, "SECRET", "C:\\FILES", insufficient},
+        {8, "SECRET", "C:\\FILES\\SECRET", ""},
+        {9, "BBS", "C:\\FILES", insufficient},  // the home directory, C:\ at level 10
+        {9, "C:\\FILES\\BBS\\", "C:\\FILES", insufficient},
+        {10, "BBS", "C:\\FILES\\BBS", ""},
+        {6, "ARCHIVE", "C:\\FILES\\ARCHIVE", ""},  // the rule covers PRIVATE only
+    };
+    for (const auto& c : cases) {
+        standIn("C:\\FILES");
+        logOn(c.level);
+        EXPECT_EQ(changeDirectory(c.path), c.told.empty() ? 0 : -1) << c.path << c.level;
+        EXPECT_EQ(received(), c.told) << c.path << c.level;
+        EXPECT_STREQ(session.currentDir, c.landsIn) << c.path << c.level;
+    }
+}
+
+TEST_F(ChangeDirectory, DirectoryOnTwoDrivesIsJudgedOnBoth) {
+    ASSERT_TRUE(drivesMap('E', directory + "/PRIVATE"));  // C:\PRIVATE is E:\ as well
+    addRule("E:", 9);
+    logOn(8);  // admitted to C:\PRIVATE by its rule, not to drive E:
+    EXPECT_EQ(changeDirectory("C:\\PRIVATE"), -1);
+    EXPECT_EQ(received(), insufficient);
+    EXPECT_STREQ(session.currentDir, "C:\\FILES");
+    logOn(9);
+    EXPECT_EQ(changeDirectory("C:\\PRIVATE\\OLD"), 0);  // E:\OLD: no rule of its own
+}
+
+// fileAllowed for a name of the current directory.
+bool fileAllowedHere(const char* name) {
+    std::string hostPath;
+    std::string here;
+    EXPECT_TRUE(resolvePath(name, hostPath) && realHostPath(".", here)) << name;
+    return fileAllowed(hostPath, here);
+}
+
+TEST_F(ChangeDirectory, FileIsJudgedWhereALinkKeepsIt) {
+    writeFile("PRIVATE/PLANS.TXT", "plans");
+    writeFile("FILES/NEW/NOTE.TXT", "note");
+    writeFile("FILES/OWN.TXT", "own");
+    ASSERT_EQ(symlink("../PRIVATE/PLANS.TXT", (directory + "/FILES/PLANS.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("NEW/NOTE.TXT", (directory + "/FILES/NOTE.TXT").c_str()), 0);
+    logOn(6);
+    EXPECT_FALSE(fileAllowedHere("PLANS.TXT"));
+    EXPECT_TRUE(fileAllowedHere("NOTE.TXT"));
+    EXPECT_TRUE(fileAllowedHere("OWN.TXT"));
+    EXPECT_TRUE(fileAllowedHere("NEWNAME.TXT"));  // not there yet: where the caller stands
+    logOn(8);
+    EXPECT_TRUE(fileAllowedHere("PLANS.TXT"));
+    // A file where the caller stands is as open as the place, even a guarded one.
+    standIn("C:\\PRIVATE");
+    logOn(0);
+    EXPECT_TRUE(fileAllowedHere("PLANS.TXT"));
 }
 
 TEST_F(ChangeDirectory, RefusalInAVanishedDirectoryKeepsThePosition) {

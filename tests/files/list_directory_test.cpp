@@ -85,6 +85,25 @@ TEST_F(ListDirectory, HomeDirectoryLeavesTheHostsOwnFilesOut) {
                           "\tQUAYSIDE.WEL  9 \t\r\n" + pressEnter);
 }
 
+TEST_F(ListDirectory, LinksToTheHostsFilesOrIntoGuardedDirectoriesAreLeftOut) {
+    writeFile("QUAYSIDE.CFG", "USER:Mary Jones secret 10\r\n");
+    writeFile("MARYJONE.QS", "mail");
+    makeDirectory("PRIVATE");
+    writeFile("PRIVATE/PLANS.TXT", "plans");
+    writeFile("FILES/README.TXT", "hello");
+    ASSERT_EQ(link((directory + "/QUAYSIDE.CFG").c_str(), (directory + "/FILES/X.TXT").c_str()), 0);
+    ASSERT_EQ(link((directory + "/MARYJONE.QS").c_str(), (directory + "/FILES/M.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../QUAYSIDE.CFG", (directory + "/FILES/CONFIG.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../PRIVATE/PLANS.TXT", (directory + "/FILES/PLANS.TXT").c_str()), 0);
+    addRule("C:\\PRIVATE", 8);
+    logOn(6);
+    EXPECT_EQ(list(), heading("C:\\FILES") + "\t.\t\t..\t\t\r\n" + filesHeading +
+                          "\tREADME.TXT    5 \t\r\n" + pressEnter);
+    logOn(8);  // the plans are open to level 8; the host's files to nobody
+    EXPECT_EQ(list(), heading("C:\\FILES") + "\t.\t\t..\t\t\r\n" + filesHeading +
+                          "\tPLANS.TXT     5 \tREADME.TXT    5 \t\r\n" + pressEnter);
+}
+
 TEST_F(ListDirectory, DirectoryWithoutFilesEndsWithTwoEmptyLines) {
     session.expertMode = true;  // and no closing pause
     CommandLine command;

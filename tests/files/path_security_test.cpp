@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include "files/file_area.h"
+#include "files/host_files.h"
 #include "host/host.h"
 #include "platform/disk/drives.h"
+#include "session/caller_log.h"
 
 namespace {
 
@@ -64,7 +66,15 @@ TEST_F(PathSecurity, HostFilesAreKnownWhereverTheCallerReachesThem) {
     writeFile("mary.qs", "mail");
     writeFile("FILES/QUAYSIDE.CFG", "a caller's own file of that name");
     writeFile("FILES/README.TXT", "hello");
+    writeFile("FILES/COPY.TXT", "USER:Mary Jones secret 10\r\n");  // the same bytes, its own file
     ASSERT_EQ(symlink("../QUAYSIDE.CFG", (directory + "/FILES/CONFIG.TXT").c_str()), 0);
+    // Hard links: by name none of them is the host's, by identity all are.
+    ASSERT_EQ(link((directory + "/QUAYSIDE.CFG").c_str(), (directory + "/FILES/X.TXT").c_str()), 0);
+    ASSERT_EQ(link((directory + "/mary.qs").c_str(), (directory + "/FILES/MAIL.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("X.TXT", (directory + "/FILES/VIA.TXT").c_str()), 0);
+    // The caller log is the host's own wherever it is kept.
+    std::string error;
+    ASSERT_TRUE(callerLogOpen((directory + "/FILES/CALLS.LOG").c_str(), error)) << error;
     ASSERT_TRUE(drivesMap('D', directory));  // the same directory under a second letter
 
     struct {
@@ -76,19 +86,29 @@ TEST_F(PathSecurity, HostFilesAreKnownWhereverTheCallerReachesThem) {
         {"C:\\", "MARY.QS", true},          {"C:\\", "NEWUSER.QS", true},  // not there yet
         {"C:\\", "README.TXT", false},      {"C:\\FILES", "QUAYSIDE.CFG", false},
         {"C:\\FILES", "MARY.QS", false},    {"C:\\FILES", "CONFIG.TXT", true},  // a link
-        {"C:\\FILES", "README.TXT", false}, {"D:\\", "QUAYSIDE.CFG", true},
-        {"D:\\", "mary.qs", true},
+        {"C:\\FILES", "README.TXT", false}, {"C:\\FILES", "COPY.TXT", false},
+        {"C:\\FILES", "X.TXT", true},       {"C:\\FILES", "x.txt", true},
+        {"C:\\FILES", "MAIL.TXT", true},    {"C:\\FILES", "VIA.TXT", true},
+        {"C:\\FILES", "CALLS.LOG", true},   {"D:\\", "QUAYSIDE.CFG", true},
+        {"D:\\", "mary.qs", true},          {"D:\\FILES", "X.TXT", true},
     };
     for (const auto& c : cases) {
         standIn(c.standIn);
-        EXPECT_EQ(isHostFile(c.name), c.hostFile) << c.standIn << " " << c.name;
+        std::string hostPath;
+        ASSERT_TRUE(resolvePath(c.name, hostPath)) << c.name;
+        EXPECT_EQ(HostFiles().holds(hostPath), c.hostFile) << c.standIn << " " << c.name;
     }
-    standIn("C:\\");
-    EXPECT_TRUE(currentDirectoryIsHome());
-    standIn("D:\\");
-    EXPECT_TRUE(currentDirectoryIsHome());
-    standIn("C:\\FILES");
-    EXPECT_FALSE(currentDirectoryIsHome());
+    callerLogClose();
+}
+
+TEST(HostFileName, InEitherCase) {
+    EXPECT_TRUE(isHostFileName("QUAYSIDE.CFG"));
+    EXPECT_TRUE(isHostFileName("Quayside.Cfg"));
+    EXPECT_TRUE(isHostFileName("PUBLIC.QS"));
+    EXPECT_TRUE(isHostFileName("maryjone.qs"));
+    EXPECT_FALSE(isHostFileName(".QS"));
+    EXPECT_FALSE(isHostFileName("QUAYSIDE.WEL"));
+    EXPECT_FALSE(isHostFileName("QS"));
 }
 
 }  // namespace

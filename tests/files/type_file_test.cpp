@@ -1,5 +1,6 @@
 // T: a text file of the current directory, paged by 80-column screen lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -84,6 +85,15 @@ TEST_F(TypeFile, MissingFileAndTheHostsOwnFilesAreNotFound) {
     standIn("C:\\");
     EXPECT_EQ(type("T QUAYSIDE.CFG"), notFound("QUAYSIDE.CFG"));
     EXPECT_EQ(type("T mary.qs"), notFound("mary.qs"));
+    // Wherever a link, hard or symbolic, keeps one of them, or a file of a guarded place.
+    makeDirectory("PRIVATE");
+    writeFile("PRIVATE/PLANS.TXT", "plans\r\n");
+    addRule("C:\\PRIVATE", 8);
+    ASSERT_EQ(link((directory + "/QUAYSIDE.CFG").c_str(), (directory + "/FILES/X.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../PRIVATE/PLANS.TXT", (directory + "/FILES/PLANS.TXT").c_str()), 0);
+    standIn("C:\\FILES");
+    EXPECT_EQ(type("T X.TXT"), notFound("X.TXT"));
+    EXPECT_EQ(type("T PLANS.TXT"), notFound("PLANS.TXT"));
 }
 
 TEST_F(TypeFile, NameOutsideTheDirectoryIsIllegalAndNothingElseIsSent) {

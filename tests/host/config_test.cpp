@@ -304,7 +304,8 @@ TEST_F(Config, SharedMailNamesAreReportedAtStartUpAndReload) {
 struct SlipCase {
     const char* name;
     std::string line;
-    std::string warning;  // on the console; the value is read as documented all the same
+    std::string warning;       // on the console; the value is read as documented all the same
+    bool readAtReload = true;  // the reload reads only its own keys
 };
 
 class ConfigSlips : public Config, public ::testing::WithParamInterface<SlipCase> {};
@@ -316,7 +317,7 @@ TEST_P(ConfigSlips, AreReportedOnTheConsoleAtStartUpAndReload) {
     allocateTables();
     ASSERT_EQ(read(valid + GetParam().line, 0), 0);
     // The reload reads only its own keys, but warns about a slip in any line.
-    EXPECT_EQ(report, GetParam().warning);
+    EXPECT_EQ(report, GetParam().readAtReload ? GetParam().warning : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,10 +334,77 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"ShorterThanAKey", "HANG:ATH0\r\n",
                  "Warning: QUAYSIDE.CFG: HANG: is not a key (HANGUP:?); the line is ignored\n"},
         SlipCase{"EmptyThresholdIsDocumented", "BOOT:\r\n", ""},
+        SlipCase{"CommentAfterAThreshold", "VIEW:5 # nobody below 5\r\n", ""},
+        // ACCESS: rules that were meant to guard a directory and guard nothing, or admit
+        // everybody.
+        SlipCase{"RuleWithABlankForTheComma", "ACCESS:C:\\ 10\r\n",
+                 "Warning: QUAYSIDE.CFG: \"ACCESS:C:\\ 10\" has no comma; the rule is ignored\n"},
+        SlipCase{"RuleLevelAfterABlank", "ACCESS:C:\\FILES, 5\r\n",
+                 "Warning: QUAYSIDE.CFG: the level in \"ACCESS:C:\\FILES, 5\" is not a number; "
+                 "the rule admits everybody\n"},
+        SlipCase{"RuleWithoutALevel", "ACCESS:D:,\r\n",
+                 "Warning: QUAYSIDE.CFG: the level in \"ACCESS:D:,\" is not a number; the rule "
+                 "admits everybody\n"},
+        SlipCase{"RuleLevelWithMore", "ACCESS:D:,5x\r\n",
+                 "Warning: QUAYSIDE.CFG: the level in \"ACCESS:D:,5x\" is not a number\n"},
+        SlipCase{"RulePathWithABlank", "ACCESS:C:\\FILES ,5\r\n",
+                 "Warning: QUAYSIDE.CFG: the path in \"ACCESS:C:\\FILES ,5\" is no drive (D:) or "
+                 "full path (C:\\FILES); the rule guards nothing\n"},
+        SlipCase{"RulePathWithoutItsDrive", "ACCESS:\\FILES,5\r\n",
+                 "Warning: QUAYSIDE.CFG: the path in \"ACCESS:\\FILES,5\" is no drive (D:) or "
+                 "full path (C:\\FILES); the rule guards nothing\n"},
+        SlipCase{"RulePathCut", "ACCESS:C:\\" + std::string(60, 'A') + ",5\r\n",
+                 "Warning: QUAYSIDE.CFG: the path in \"ACCESS:C:\\" + std::string(60, 'A') +
+                     ",5\" is longer than 62 characters; the rule guards what is left of it\n"},
+        SlipCase{"RulesAsDocumented",
+                 "ACCESS:C:\\FILES\\,5\r\nACCESS:d:,12 # all of D:\r\nACCESS:C:\\,3\r\n", ""},
+        // Other values the reader takes as documented but most likely not as meant.
+        SlipCase{"UserLevelOutOfRange", "USER:Bob Smith pw 99\r\n",
+                 "Warning: QUAYSIDE.CFG: the level of user Bob Smith is outside 0 to 10 and is "
+                 "read as 10\n"},
+        SlipCase{"UserWithABlankAfterTheColon", "USER: Bob Smith pw 3\r\n",
+                 "Warning: QUAYSIDE.CFG: user  Bob has no first name (a blank after USER:?); "
+                 "every field is read one place on\n"
+                 "Warning: QUAYSIDE.CFG: the level of user  Bob is not a number\n"},
+        SlipCase{"UserFieldCut", "USER:Bob Smith password9 1\r\n",
+                 "Warning: QUAYSIDE.CFG: a name or the password of user Bob Smith is longer "
+                 "than its field (15, 30, 8) and is cut\n"},
+        SlipCase{"RingbackNeitherYNorN", "RINGBACK: Y\r\n",
+                 "Warning: QUAYSIDE.CFG: the value in \"RINGBACK: Y\" is not Y or N; ringback is "
+                 "off\n",
+                 false},
+        SlipCase{"StartDirectoryEndsAtABlank", "START:C:\\MY FILES\r\n",
+                 "Warning: QUAYSIDE.CFG: the directory in \"START:C:\\MY FILES\" is read as "
+                 "C:\\MY\n",
+                 false},
+        SlipCase{"StartDirectoryWithAComment", "START:C:\\FILES  # the root\r\n", "", false},
+        SlipCase{"ModemStringCut", "RESET:ATZ0123456789ABC\r\n",
+                 "Warning: QUAYSIDE.CFG: the modem string of RESET: is longer than 13 characters "
+                 "and is cut\n",
+                 false},
         SlipCase{"UnrelatedWordIsNoSlip", "NOTE: call the harbour master\r\n", ""}),
     [](const ::testing::TestParamInfo<SlipCase>& paramInfo) {
         return std::string(paramInfo.param.name);
     });
+
+TEST_F(Config, CutLastLineIsReadAtStartUpWithAWarning) {
+    ASSERT_EQ(read(valid + "USER:Sa"), 0);
+    EXPECT_EQ(report,
+              "Warning: QUAYSIDE.CFG: user Sa  has no password\n"
+              "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be cut short\n");
+    EXPECT_EQ(session.userCount, 2);
+    // After a stop too, the end of the file is looked at.
+    std::string lines = valid;
+    for (int i = 0; i < 25; ++i)
+        lines += "USER:U" + std::to_string(i) + " X p 1\r\n";
+    ASSERT_EQ(read(lines + "# cut"), 0);
+    EXPECT_EQ(report,
+              "Warning: QUAYSIDE.CFG: more than 25 users; the 26th USER: line and every line "
+              "after it are ignored\n"
+              "Warning: QUAYSIDE.CFG: the last line has no line end; the file may be cut short\n");
+    ASSERT_EQ(read(valid + "# a comment ends the file\r\n\x1a"), 0);
+    EXPECT_EQ(report, "");
+}
 
 TEST_F(Config, ReloadWithoutUsersFails) {
     copyField(session.homeDir, "C:\\");

@@ -53,13 +53,12 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     ASSERT_TRUE(parse({"--version"}, version, error));
     EXPECT_TRUE(version.version);
 
-    // A value is the next word, whatever it looks like.
+    // A value is the next word; one that merely begins with a dash is a value too.
     ProgramOptions log;
-    ASSERT_TRUE(parse({"--log", "--headless"}, log, error));
-    EXPECT_EQ(log.logFile, "--headless");
-    EXPECT_FALSE(log.headless);
-    ASSERT_TRUE(parse({"--log", "--"}, log, error));
-    EXPECT_EQ(log.logFile, "--");
+    ASSERT_TRUE(parse({"--log", "-calls.log"}, log, error));
+    EXPECT_EQ(log.logFile, "-calls.log");
+    ASSERT_TRUE(parse({"--log", "./--headless"}, log, error));
+    EXPECT_EQ(log.logFile, "./--headless");
 }
 
 TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
@@ -72,7 +71,11 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--log", ""}, "--log needs FILE"},
         {{"--com"}, "--com needs N=LINE"},
         {{"--com", "1"}, "--com needs N=LINE"},
-        {{"--com", "--headless"}, "--com needs N=LINE"},
+        // A value that looks like an option: the option's value was forgotten.
+        {{"--log", "--headless"}, "--log needs FILE, not the option --headless"},
+        {{"--log", "--"}, "--log needs FILE, not the option --"},
+        {{"--com", "--headless"}, "--com needs N=LINE, not the option --headless"},
+        {{"--drive", "--log"}, "--drive needs L=DIR, not the option --log"},
         {{"--com", "7=tcp:1"}, "--com: no COM port 7 (ports are 1 to 4)"},
         {{"--com", "1=tcp:99999"},
          "--com 1=tcp:99999: line \"tcp:99999\": port 99999 out of range 1-65535"},

@@ -84,13 +84,23 @@ TEST_P(FailedReload, KeepsTheTablesLoadedBefore) {
     EXPECT_EQ(std::string(abortReport()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailedReload,
-                         ::testing::Values(BrokenReload{"FileGone", "", "Fatal File Error!"},
-                                           BrokenReload{"NoUsers", "PORT:1\r\nVIEW:3\r\n",
-                                                        "No Users Defined"}),
-                         [](const ::testing::TestParamInfo<BrokenReload>& paramInfo) {
-                             return std::string(paramInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedReload,
+    ::testing::Values(BrokenReload{"FileGone", "", "Fatal File Error!"},
+                      BrokenReload{"NoUsers", "PORT:1\r\nVIEW:3\r\n", "No Users Defined"},
+                      // Saved half-way: one user "Sa" with no password.
+                      BrokenReload{"CutInTheMiddleOfALine", "PORT:1\r\nBOOT:1\r\nUSER:Sa",
+                                   "The last line has no line end: the "
+                                   "file may be cut short"},
+                      BrokenReload{"CutAfterAComment", "USER:Mary Jones secret 10\r\n# no",
+                                   "The last line has no line end: the "
+                                   "file may be cut short"},
+                      BrokenReload{"NobodyReachesTheBootLevel", "USER:Bob Smith pw 2\r\n",
+                                   "No user reaches the BOOT: level: "
+                                   "nobody could reload again"}),
+    [](const ::testing::TestParamInfo<BrokenReload>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(SysopAndLocal, WBelowTheBootLevelDoesNothing) {
     modem->ring();

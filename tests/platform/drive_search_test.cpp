@@ -61,7 +61,7 @@ TEST_F(DriveTree, SearchCases) {
         {"C:\\FILES\\*.ZIP", attributeDirectory, ""},
         {"C:\\NOPE\\*.*", attributeDirectory, ""},
         {"C:\\ESCAPE\\*.*", attributeDirectory, ""},
-        {"C:\\..\\*.*", attributeDirectory, "FILES/ INREAD.TXT INSIDE/ MIXED.TXT NOTES README.TXT"},
+        {"C:\\..\\*.*", attributeDirectory, ""},  // the root has no parent
         {"C:\\FILES\\", attributeDirectory, ""},
         {"C:\\*.*.*", attributeDirectory, ""},
         {"", attributeDirectory, ""},

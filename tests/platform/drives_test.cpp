@@ -70,10 +70,12 @@ TEST_F(DriveTree, ChangeDirectoryCases) {
         {"C:\\FILES\\NEW", "..", 0, "C:\\FILES"},
         {"C:\\FILES\\NEW", "\\", 0, "C:\\"},
         {"C:\\FILES\\NEW", "C:", 0, "C:\\FILES\\NEW"},
-        {"C:\\", "FILES\\..\\..\\FILES", 0, "C:\\FILES"},
+        {"C:\\", "FILES\\..\\..\\FILES", -1, "C:\\"},
         {"C:\\", "INSIDE", 0, "C:\\INSIDE"},  // a link that stays on the drive
-        // ".." stops at the root; nothing beyond the drive can be reached.
-        {"C:\\FILES\\NEW", "..\\..\\..\\..", 0, "C:\\"},
+        // A root has no "..": nothing beyond the drive can be reached.
+        {"C:\\FILES\\NEW", "..\\..", 0, "C:\\"},
+        {"C:\\FILES\\NEW", "..\\..\\..\\..", -1, "C:\\FILES\\NEW"},
+        {"C:\\", "..", -1, "C:\\"},
         {"C:\\FILES", "..\\..\\..\\outside", -1, "C:\\FILES"},
         {"C:\\FILES", "ESCAPE", -1, "C:\\FILES"},
         {"C:\\FILES", "\\ESCAPE\\..\\FILES\\NEW", 0, "C:\\FILES\\NEW"},
@@ -119,7 +121,8 @@ TEST_F(DriveTree, PathCases) {
         // Names that do not exist yet are made in capitals.
         {"newfile.txt", "c/NEWFILE.TXT", false, false},
         {"files\\new\\x.y", "c/FILES/NEW/X.Y", false, false},
-        {"..\\..\\README.TXT", "c/readme.txt", true, false},
+        {"FILES\\..\\README.TXT", "c/readme.txt", true, false},
+        {"..\\README.TXT", nullptr, false, false},  // the root has no parent
         // Names that do not fit 8.3 are not there, nor are hidden files.
         {"LONGFILENAME.TXT", nullptr, false, false},
         {"longfile.txt", "c/LONGFILE.TXT", false, false},

@@ -23,13 +23,15 @@ bool resolveOldPath(const OldPath& path, ResolvedPath& resolved) {
     if (entry == nullptr) return false;
     resolved.drive = drive;
 
-    // The names are settled first, "." and ".." by text alone: ".." at the root stays there.
+    // The names are settled first, "." and ".." by text alone. A root has no ".." entry,
+    // so ".." there names nothing, as the old system refused it.
     std::vector<std::string> names;
     if (!path.absolute) names = entry->current;
     for (const std::string& part : path.parts) {
         if (part == ".") continue;
         if (part == "..") {
-            if (!names.empty()) names.pop_back();
+            if (names.empty()) return false;
+            names.pop_back();
             continue;
         }
         std::string name;

@@ -15,8 +15,9 @@ struct ResolvedPath {
     EntryKind kind = EntryKind::missing;  // of the last name; never hidden
 };
 
-// false when the drive is not mapped, a name is not 8.3, a directory on the way is
-// missing, the last name is hidden, or the old form would be longer than maxPathLength.
+// false when the drive is not mapped, a name is not 8.3, ".." stands at a root, a
+// directory on the way is missing, the last name is hidden, or the old form would be
+// longer than maxPathLength.
 bool resolveOldPath(const OldPath& path, ResolvedPath& resolved);
 // "C:\FILES\NEW", the root as "C:\".
 std::string oldForm(int drive, const std::vector<std::string>& names);

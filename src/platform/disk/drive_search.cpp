@@ -6,20 +6,25 @@
 #include <vector>
 
 #include "dosname/dosname.h"
+#include "platform/disk/drive_lookup.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/drives.h"
 #include "platform/text/bounded_copy.h"
 
 struct FindState {
+    std::string directory;  // host path of the directory searched
     std::vector<HostEntry> matches;
     size_t next = 0;
 };
 
 namespace {
 
-void fillResult(const HostEntry& entry, FindResult* result) {
+void fillResult(const std::string& directory, const HostEntry& entry, FindResult* result) {
     copyField(result->name, entry.name.c_str());
+    // "." and ".." are the directory and its parent themselves, named by describeDirectory.
+    result->hostPath =
+        entry.hostName.empty() ? std::string() : joinHostPath(directory, entry.hostName);
     result->attribute = entry.kind == EntryKind::directory ? attributeDirectory : 0x20;
     result->size = entry.size;
     result->time = entry.time;  // the host shows it with the local time functions
@@ -48,6 +53,7 @@ int findFirst(const char* pattern, int attribute, FindResult* result, FindState*
     bool directories = (attribute & attributeDirectory) != 0;
 
     auto* search = new FindState;
+    search->directory = directory.hostPath;
     // Only a sub-directory has the "." and ".." entries; they come first, as on disk.
     if (directories && !directory.names.empty()) {
         if (dosPatternMatches(wanted, ".")) {
@@ -79,7 +85,7 @@ int findNext(FindResult* result, FindState* state) {
         delete state;
         return -1;
     }
-    fillResult(state->matches[state->next++], result);
+    fillResult(state->directory, state->matches[state->next++], result);
     return 0;
 }
 

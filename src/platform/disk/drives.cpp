@@ -1,7 +1,10 @@
 // The current directory of each drive, changing it, and what an old path names.
 #include "platform/disk/drives.h"
 
+#include <cstdlib>
+
 #include "dosname/dosname.h"
+#include "platform/disk/drive_lookup.h"
 #include "platform/disk/drive_resolve.h"
 #include "platform/disk/drive_table.h"
 #include "platform/text/bounded_copy.h"
@@ -37,6 +40,34 @@ bool resolvePath(const char* path, std::string& hostPath) {
     if (!parseOldPath(path, parsed) || !resolveOldPath(parsed, resolved)) return false;
     hostPath = resolved.hostPath;
     return true;
+}
+
+bool realHostPath(const char* path, std::string& real) {
+    std::string hostPath;
+    if (!resolvePath(path, hostPath)) return false;
+    char* canonical = realpath(hostPath.c_str(), nullptr);
+    if (canonical == nullptr) return false;
+    real = canonical;
+    std::free(canonical);
+    return true;
+}
+
+std::vector<std::string> oldFormsOf(const std::string& real) {
+    std::vector<std::string> forms;
+    for (int drive = 0; drive < driveCount; ++drive) {
+        const DriveEntry* entry = mappedDrive(drive);
+        if (entry == nullptr || !insideRoot(entry->root, real)) continue;
+        std::string form = oldForm(drive, {});
+        for (char c : real.substr(entry->root.size())) {
+            if (c == '/') {
+                if (form.back() != '\\') form.push_back('\\');
+            } else {
+                form += dosUpper(std::string(1, c));
+            }
+        }
+        forms.push_back(form);
+    }
+    return forms;
 }
 
 bool fileExists(const char* path) {

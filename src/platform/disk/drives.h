@@ -3,8 +3,9 @@
 // C: is the directory the host was started in unless --drive says otherwise. Each drive
 // keeps its own current directory. Paths use a drive letter and colon and backslashes (a
 // forward slash separates too). Names are looked up without regard to case; only names
-// that fit 8.3 are visible, shown in capitals. ".." never climbs above a drive's root and
-// no path resolved here names anything outside the mapped directories.
+// that fit 8.3 are visible, shown in capitals. A root has no ".." (a path that climbs
+// above it names nothing) and no path resolved here names anything outside the mapped
+// directories.
 //
 // This folder owns the drive map, path resolution, find-first/find-next, the files in
 // text and binary mode with the old stdio semantics (dos_file.h) and whole appends
@@ -41,6 +42,12 @@ int setCurrentDirectory(const char* path);
 // The host path of an old path (relative to the drive's current directory), existing or
 // not; false when the drive is not mapped or the path cannot be expressed.
 bool resolvePath(const char* path, std::string& hostPath);
+// The canonical host path an old path leads to once every link is followed; false when
+// it cannot be resolved or does not exist.
+bool realHostPath(const char* path, std::string& real);
+// Every old form ("C:\FILES") of a canonical host path, one for each mapped drive whose
+// directory holds it, names in capitals: what the old system would call that place.
+std::vector<std::string> oldFormsOf(const std::string& real);
 bool fileExists(const char* path);
 bool directoryExists(const char* path);
 
@@ -51,7 +58,8 @@ struct FindResult {
     char name[13];  // 8.3 in capitals
     int attribute;  // 0x10 for a directory, 0x20 (archive) for a file
     long size;
-    long time;  // seconds since 1970, local
+    long time;             // seconds since 1970, local
+    std::string hostPath;  // where the entry is on the host, a link not followed
 };
 struct FindState;  // opaque
 // 0 and the first match, or -1 when nothing matches (the state is released then).

@@ -2,6 +2,7 @@
 // and the program entry. The caller state and the tables live in the session below.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct HostState {
     // A RING that came while the host was busy hanging up or draining: answered at once.
     bool ringHeard = false;
     std::string lastAbortReport;  // what abortReport() gives after the run
+    // Run at each pass of the wait loop, when set: a node's errands for its front door.
+    std::function<void()> atWait;
 };
 extern HostState hostState;
 
@@ -63,6 +66,8 @@ struct ProgramOptions {
     std::string comLines[5];                           // [1..4]: "" = the default line
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
     std::string logFile;                               // --log FILE: the caller log
+    int nodes = 1;                                     // --nodes N: a front door and N nodes
+    int node = 0;  // --node K (hidden): node K behind a front door, which started it
     bool headless = false;
     bool help = false;
     bool version = false;

@@ -148,6 +148,7 @@ void FrontDoor::onMessage(int index, const NodeMessage& message) {
     switch (message.type) {
         case NodeMessageType::waiting:
             forgetHandedCaller(node);
+            if (table_.row(index).state == NodeState::starting) log(index, "node ready for calls");
             table_.waiting(index, loop_.nowMs());
             if (localNode_ == index) endLocal();
             break;

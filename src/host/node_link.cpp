@@ -101,6 +101,8 @@ void NodeLink::onChannel() {
 }
 
 void NodeLink::takeCaller(uint8_t kind, int fd) {
+    // A W on another node came before this caller: the caller meets the new tables.
+    applyReload();
     for (const CallerKindRow& row : callerKinds) {
         if (static_cast<uint8_t>(row.kind) != kind || modem_ == nullptr) continue;
         modem_->takeCaller(fd, row.telnetMode);
@@ -123,6 +125,15 @@ void NodeLink::startLocal() {
     keyboardInject("\r");
 }
 
+void NodeLink::applyReload() {
+    if (!reloadAsked_) return;
+    reloadAsked_ = false;
+    if (reloadConfiguration() != 0) {
+        callerLog("configuration reload failed, the users and rules before are kept: %s",
+                  hostState.errorText);
+    }
+}
+
 void NodeLink::atWait() {
     // The ENTER has been taken and its logon has ended: the terminal goes back.
     if (localShown_ && !keyWaiting()) {
@@ -130,13 +141,7 @@ void NodeLink::atWait() {
         keyboardStop();
         screenStopPainter();
     }
-    if (reloadAsked_) {
-        reloadAsked_ = false;
-        if (reloadConfiguration() != 0) {
-            callerLog("configuration reload failed, the users and rules before are kept: %s",
-                      hostState.errorText);
-        }
-    }
+    applyReload();
     if (!waitingSaid_ && !localShown_) {
         waitingSaid_ = true;
         send(NodeMessageType::waiting);

@@ -37,6 +37,7 @@ class NodeLink {
     void onChannel();
     void takeCaller(uint8_t kind, int fd);
     void startLocal();
+    void applyReload();
     void send(NodeMessageType type, const std::string& caller = "", const std::string& text = "");
 
     EventLoop& loop_;

@@ -19,6 +19,10 @@ FrontDoor::FrontDoor(EventLoop& loop, const FrontDoorOptions& options)
       nodes_(static_cast<size_t>(options.nodes)),
       busy_(loop) {
     devNull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
+    boardWanted_ = !options.headless && isatty(STDOUT_FILENO) != 0;
+    // A log line on the terminal the board is painted on would tear it: the nodes' go to
+    // the --log file only, as the single-line host's do while it paints.
+    nodeErrorsQuiet_ = boardWanted_ && isatty(STDERR_FILENO) != 0;
 }
 
 FrontDoor::~FrontDoor() {

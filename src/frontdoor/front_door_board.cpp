@@ -45,10 +45,7 @@ std::string centred(const std::string& text) {
 }  // namespace
 
 void FrontDoor::startBoard() {
-    boardPainted_ = screenStartPainter(options_.headless);
-    // A log line on the terminal the board is painted on would tear it: the nodes' go to
-    // the --log file only, as the single-line host's do while it paints.
-    nodeErrorsQuiet_ = boardPainted_ && isatty(STDERR_FILENO) != 0;
+    boardPainted_ = boardWanted_ && screenStartPainter(options_.headless);
     consoleCursorVisible(false);
     keyboardStart();
     paintBoard();
@@ -97,16 +94,17 @@ void FrontDoor::serveKeys() {
 void FrontDoor::startLocal() {
     const int node = table_.pickFree();
     if (node < 0) return;  // every node is busy: the board says so
-    NodeMessage message;
-    message.type = NodeMessageType::local;
-    sendToNode(node, message);
     table_.localLogon(node, loop_.nowMs());
     paintBoard();
     screenRefresh();
-    localNode_ = node;
-    // The terminal goes to the node as it is: the node takes it into its own modes.
+    // The terminal is handed back before the node is told, so the node's screen never
+    // lands under the board's.
     keyboardStop();
     screenSuspend();
+    localNode_ = node;
+    NodeMessage message;
+    message.type = NodeMessageType::local;
+    sendToNode(node, message);
 }
 
 void FrontDoor::endLocal() {

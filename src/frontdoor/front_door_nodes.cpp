@@ -49,7 +49,7 @@ bool FrontDoor::startNode(int index) {
     const bool speaks = index == 0 && !boardPainted_;
     launch.output = speaks ? -1 : devNull_;
     launch.errors = nodeErrorsQuiet_ ? devNull_ : -1;
-    launch.screen = boardPainted_ ? STDOUT_FILENO : -1;
+    launch.screen = boardWanted_ ? STDOUT_FILENO : -1;
     std::string failure;
     node.pid = launchNode(launch, failure);
     close(ends[1]);

@@ -87,6 +87,7 @@ class FrontDoor {
     BusyCallers busy_;
     std::string abortReport_;
     bool stopping_ = false;
+    bool boardWanted_ = false;  // the board is painted once the nodes are started
     bool boardPainted_ = false;
     int boardTimer_ = 0;
     int localNode_ = -1;

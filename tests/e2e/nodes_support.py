@@ -4,12 +4,11 @@ nodes' readers read it (under a shared record lock)."""
 import fcntl
 import os
 import re
-import signal
 import subprocess
 import threading
 import time
 
-from e2e_support import BINARY, Caller, free_port
+from e2e_support import BINARY, Caller, Host, free_port
 
 NAME_PROMPT = b"    Enter First Name : "
 BUSY = b"BUSY - the line is in use, please call again later.\r\n"
@@ -17,8 +16,9 @@ SELECT = b"Select One (? for Help) : "  # the expert menu's prompt
 EDITOR_PROMPT = b"[E]dit / [D]elete line? : "
 
 
-class Nodes:
-    """quayside --nodes N, headless, its caller log in log.txt of the BBS directory."""
+class Nodes(Host):
+    """quayside --nodes N, headless, its caller log in log.txt of the BBS directory; stop()
+    and text() as the single-line host's."""
 
     def __init__(self, directory, nodes, extra=()):
         self.directory = directory
@@ -63,20 +63,6 @@ class Nodes:
 
     def descriptors(self):
         return len(os.listdir("/proc/%d/fd" % self.process.pid))
-
-    def stop(self, timeout=30):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            return self.process.wait(timeout)
-        finally:
-            self.output.close()
-
-    def text(self):
-        if not self.output.closed:
-            self.output.flush()
-        with open(os.path.join(self.directory, "host.out"), "rb") as f:
-            return f.read().decode("latin-1")
 
 
 def logged_on(port, logon=b"Mary Jones secret\r"):

@@ -48,7 +48,7 @@ int FrontDoor::run() {
     }
     if (!openListeners() || !startFirstNode()) {
         stopNodes();
-        return 1;
+        return abortReport_.empty() ? 0 : 1;  // a stop during the start is no failure
     }
     for (int node = 1; node < options_.nodes && !stopRequested(); ++node)
         startNode(node);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "frontdoor/board_rows.h"
@@ -54,7 +55,8 @@ void FrontDoor::startBoard() {
 void FrontDoor::paintBoard() {
     if (localNode_ >= 0) return;  // the node's own screen has the terminal
     Cell* cells = videoMemory();
-    std::fill(cells, cells + screenRows * screenColumns, Cell{' ', boardAttr});
+    std::fill(cells, cells + static_cast<ptrdiff_t>(screenRows) * screenColumns,
+              Cell{' ', boardAttr});
     putText(
         1, 1,
         centred("Quayside V" QUAYSIDE_VERSION " - " + std::to_string(options_.nodes) + " nodes"),

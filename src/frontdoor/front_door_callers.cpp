@@ -62,7 +62,9 @@ void FrontDoor::acceptCallers(size_t index) {
             handOver(fd, listener.line);
             continue;
         }
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        const bool outOfRoom =
+            errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+        if (outOfRoom && listener.resumeTimer == 0) {
             // Out of descriptors: the backlog waits in the kernel for a second.
             loop_.setEvents(listener.source, EventLoop::unwatched);
             listener.resumeTimer = loop_.addTimer(loop_.nowMs() + acceptPauseMs, [this, index] {

@@ -113,7 +113,8 @@ void FrontDoor::onNodeEnded(int index) {
     node.abortReport = report;
     table_.ended(index, loop_.nowMs());
     if (wasLocal) endLocal();
-    if (stopping_ || stopRequested()) return;
+    // The first start's failure ends the run with its report; nothing is started again.
+    if (stopping_ || stopRequested() || !table_.row(0).everWaited) return;
     log(index, "node ended (" + endText(status) + "), started again in a second");
     node.restartTimer = loop_.addTimer(loop_.nowMs() + restartPauseMs, [this, index] {
         nodes_[static_cast<size_t>(index)].restartTimer = 0;

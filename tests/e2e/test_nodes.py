@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -14,7 +15,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import CONFIG, Caller, cleanup, make_bbs  # noqa: E402
+from e2e_support import BINARY, CONFIG, Caller, cleanup, free_port, make_bbs  # noqa: E402
 from nodes_support import (BUSY, NAME_PROMPT, SELECT, Nodes, all_logged_on,  # noqa: E402
                            first_of, logged_on, read_locked, save_public, whole_messages)
 from transfer_support import Line  # noqa: E402
@@ -299,6 +300,38 @@ class Reload(NodesTest):
         first.close()
         second.close()
         self.check_log_lines()
+
+
+class StartupFailures(unittest.TestCase):
+    """The front door's failures read as the single-line host's."""
+
+    def run_door(self, config, extra=()):
+        directory = make_bbs(config)
+        try:
+            return subprocess.run(
+                [os.path.abspath(BINARY), "--headless", "--nodes", "3",
+                 "--com", "1=tcp:127.0.0.1:%d" % free_port(), *extra],
+                cwd=directory, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        finally:
+            cleanup(directory)
+
+    def test_faulty_configuration_and_taken_port(self):
+        result = self.run_door(CONFIG.replace("PORT:1", "PORT:9"))
+        self.assertEqual(result.returncode, 1)
+        out = result.stdout.decode("latin-1")
+        # Once, from the first node, as the single-line host prints it.
+        self.assertEqual(out.count("Config file error occurred\nInvalid COM Port\n"), 1)
+        self.assertEqual(out.count("\n\n\nQuayside Execution Aborted!\n\nInvalid COM Port\n\n"), 1)
+
+        blocker = socket.socket()
+        blocker.bind(("127.0.0.1", 0))
+        blocker.listen()
+        try:
+            result = self.run_door(CONFIG, ("--com", "2=telnet:127.0.0.1:%d" % blocker.getsockname()[1]))
+        finally:
+            blocker.close()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"\n\n\nQuayside Execution Aborted!\n\nFailed to open COM2\n", result.stdout)
 
 
 if __name__ == "__main__":

@@ -45,8 +45,9 @@ bool FrontDoor::startNode(int index) {
     launch.arguments.insert(launch.arguments.end(), options_.nodeArguments.begin(),
                             options_.nodeArguments.end());
     launch.channel = ends[1];
-    // Start-up reports once: the first node's go where the single-line host's would.
-    const bool speaks = index == 0 && !boardPainted_;
+    // Start-up reports once: the first node's go where the single-line host's would,
+    // unless the board is to be painted there (its abort report still comes through).
+    const bool speaks = index == 0 && !boardWanted_;
     launch.output = speaks ? -1 : devNull_;
     launch.errors = nodeErrorsQuiet_ ? devNull_ : -1;
     launch.screen = boardWanted_ ? STDOUT_FILENO : -1;

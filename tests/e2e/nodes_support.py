@@ -7,8 +7,9 @@ import re
 import subprocess
 import threading
 import time
+import unittest
 
-from e2e_support import BINARY, Caller, Host, free_port
+from e2e_support import BINARY, CONFIG, Caller, Host, cleanup, free_port, make_bbs
 
 NAME_PROMPT = b"    Enter First Name : "
 BUSY = b"BUSY - the line is in use, please call again later.\r\n"
@@ -149,3 +150,24 @@ def first_of(caller, texts, timeout=30):
             return text
         if time.time() > end or not caller._read(0.2):
             raise AssertionError("none of %r; got %r" % (texts, caller.received[-200:]))
+
+
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d NODE[1-4] \[[^\]]*\] \S.*$")
+
+
+class NodesTest(unittest.TestCase):
+    nodes = 4
+    config = CONFIG
+
+    def setUp(self):
+        self.directory = make_bbs(self.config)
+        self.door = Nodes(self.directory, self.nodes)
+        self.door.wait_ready()
+
+    def tearDown(self):
+        self.door.stop()
+        cleanup(self.directory)
+
+    def check_log_lines(self):
+        for line in self.door.log_text().splitlines():
+            self.assertRegex(line, LOG_LINE)

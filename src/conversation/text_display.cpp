@@ -49,7 +49,9 @@ void showLine(DosFile* file, DisplayLine& line, int& count) {
 int displayTextFile(const char* name, TextMode mode) {
     char path[hostFilePathSize];
     if (!buildHostFilePath(name, path)) return -1;
-    DosFile* file = dosOpen(path, "r");
+    // A mailbox is read whole under its shared lock first: a message another node is
+    // saving is waited for, never shown in part.
+    DosFile* file = mode == TextMode::messages ? dosOpenLockedCopy(path) : dosOpen(path, "r");
     if (file == nullptr) return -1;
     newLines(1, Bell::none);
     DisplayLine line;

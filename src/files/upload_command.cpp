@@ -71,6 +71,14 @@ bool receiveFile(const char* name, const UploadProtocol& protocol, Replace repla
                   name, static_cast<long long>(diskReserveBytes() >> 20));
     }
     bool whole = closeUploadTarget(target) && result == resultSuccess;
+    // One upload at a time puts its file: another node's upload of the same name that
+    // finished first has won, and this one fails whole.
+    UploadPlacementLock placing;
+    if (!placing.held() || !uploadNameUnchanged(target)) {
+        discardUpload(target);
+        logUpload(name, protocol, link, result, false);
+        return false;
+    }
     if (!whole) {
         // A new name keeps the blocks received; a file being replaced stays as it was.
         if (replace == Replace::no) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/disk/drives.h"
+#include "platform/disk/record_lock.h"
+#include "session/session.h"
 
 bool openUploadTarget(const char* name, UploadTarget& target) {
     target = UploadTarget{};
@@ -37,6 +39,10 @@ bool openUploadTarget(const char* name, UploadTarget& target) {
         ::unlink(path.data());
         return false;
     }
+    struct stat taken {};
+    target.nameTaken = lstat(hostPath.c_str(), &taken) == 0;
+    target.takenDevice = taken.st_dev;
+    target.takenInode = taken.st_ino;
     target.finalPath = hostPath;
     target.tempPath = path.data();
     target.stream = stream;
@@ -63,4 +69,28 @@ void discardUpload(UploadTarget& target) {
     if (target.stream != nullptr) closeUploadTarget(target);
     if (!target.tempPath.empty()) ::unlink(target.tempPath.c_str());
     target.tempPath.clear();
+}
+
+namespace {
+// Hidden, as every name beginning with a dot; it stays, as lock files must.
+constexpr char uploadLockName[] = ".quayside.lck";
+}  // namespace
+
+UploadPlacementLock::UploadPlacementLock() {
+    std::string home;
+    if (!resolvePath(session.homeDir, home)) return;
+    const std::string path = home + "/" + uploadLockName;
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    held_ = fd_ >= 0 && lockWholeFile(fd_, LockMode::exclusive);
+}
+
+UploadPlacementLock::~UploadPlacementLock() {
+    if (fd_ >= 0) ::close(fd_);  // and the lock with it
+}
+
+bool uploadNameUnchanged(const UploadTarget& target) {
+    struct stat now {};
+    const bool taken = lstat(target.finalPath.c_str(), &now) == 0;
+    if (taken != target.nameTaken) return false;
+    return !taken || (now.st_dev == target.takenDevice && now.st_ino == target.takenInode);
 }

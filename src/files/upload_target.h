@@ -3,6 +3,8 @@
 // replaces stays whole until the new one has arrived.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -13,7 +15,32 @@ struct UploadTarget {
     std::string finalPath;  // host path of the name the file is to have
     std::string tempPath;   // host path of the hidden file being received
     FILE* stream = nullptr;
+    // The name as the upload found it: missing, or this file (another node's upload of
+    // the same name may put another there meanwhile).
+    bool nameTaken = false;
+    dev_t takenDevice = 0;
+    ino_t takenInode = 0;
 };
+
+// While it is held, no other upload (on any node) puts or backs up a file: an exclusive
+// record lock on a hidden lock file in the BBS directory, held for that step alone.
+class UploadPlacementLock {
+  public:
+    UploadPlacementLock();
+    ~UploadPlacementLock();
+    UploadPlacementLock(const UploadPlacementLock&) = delete;
+    UploadPlacementLock& operator=(const UploadPlacementLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// The name is as the upload found it; checked under the placement lock, so that of two
+// uploads of one name the first to finish wins and the other fails, never replacing a
+// file it was not asked about.
+bool uploadNameUnchanged(const UploadTarget& target);
 
 // Creates the hidden file beside name (of the current directory) and holds it locked
 // while the upload lasts; false when it cannot be created there, or name is a directory.

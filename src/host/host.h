@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ struct HostState {
     // The system's reason for a start-up failure, shown under the abort report: lines
     // naming the path or address and what the system said.
     std::string abortDetail;
+    // Run at each pass of the wait loop, when set: a node's errands for its front door.
+    std::function<void()> atWait;
 };
 extern HostState hostState;
 
@@ -72,6 +75,8 @@ struct ProgramOptions {
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
     std::string logFile;                               // --log FILE: the caller log
     int64_t diskReserveMib = defaultDiskReserveMib;    // --disk-reserve MIB: left free by uploads
+    int nodes = 1;                                     // --nodes N: a front door and N nodes
+    int node = 0;  // --node K (hidden): node K behind a front door, which started it
     bool headless = false;
     bool help = false;
     bool version = false;

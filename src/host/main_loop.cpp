@@ -248,6 +248,7 @@ void logoff() {
 
 void waitLoop() {
     while (!hostFlags.stop) {
+        if (hostState.atWait) hostState.atWait();
         if (stopRequested()) {
             hostFlags.stop = true;
             break;

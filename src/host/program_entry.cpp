@@ -1,6 +1,7 @@
 // The program on this platform: the command line, the drives, the lines behind the COM
 // ports, the local screen and keyboard, the signals that stop the host cleanly, then
 // the host's run and its abort report once the terminal is back to normal.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontdoor/front_door.h"
 #include "host/host.h"
 #include "platform/disk/disk_space.h"
+#include "host/node_link.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
 #include "platform/line/line_address.h"
@@ -21,6 +24,11 @@
 #include "session/caller_log.h"
 
 namespace {
+
+// A node's descriptors, as its front door sets them up: the socket between them, and the
+// terminal for a local logon's screen when the front door paints the board.
+constexpr int nodeChannelFd = 3;
+constexpr int nodeScreenFd = 4;
 
 void stopOnSignal(int) {
     requestStop();
@@ -91,6 +99,61 @@ void setUpComPorts(const ProgramOptions& options) {
     }
 }
 
+// Several lines: the front door, with the lines to listen on and what every node is told.
+int runFrontDoorProgram(const ProgramOptions& options) {
+    FrontDoorOptions door;
+    door.nodes = options.nodes;
+    door.headless = options.headless;
+    for (int com = 1; com <= comPortCount; ++com) {
+        FrontDoorLine line;
+        line.com = com;
+        std::string ignored;  // checked with the options
+        if (!options.comLines[com].empty() &&
+            parseLineAddress(options.comLines[com], line.address, ignored))
+            door.lines.push_back(line);
+    }
+    if (door.lines.empty()) {
+        FrontDoorLine line;
+        std::string ignored;
+        parseLineAddress(defaultLineAddress, line.address, ignored);
+        door.lines.push_back(line);
+    }
+    for (const auto& [letter, directory] : options.drives) {
+        door.nodeArguments.push_back("--drive");
+        door.nodeArguments.push_back(std::string(1, letter) + "=" + directory);
+    }
+    if (!options.logFile.empty()) {
+        door.nodeArguments.push_back("--log");
+        door.nodeArguments.push_back(options.logFile);
+    }
+    door.nodeArguments.push_back("--disk-reserve");
+    door.nodeArguments.push_back(std::to_string(options.diskReserveMib));
+    installStopSignals();
+    std::string report;
+    const int status = runFrontDoor(door, report);
+    callerLogClose();
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    return status;
+}
+
+// One node behind a front door: the single-line host on the front door's callers.
+int runNodeProgram(const ProgramOptions& options) {
+    const int screen = fcntl(nodeScreenFd, F_GETFD) >= 0 ? nodeScreenFd : -1;
+    NodeLink link(eventLoop(), options.node, nodeChannelFd, screen);
+    for (int com = 1; com <= comPortCount; ++com)
+        comSetFactory(com, [&link]() { return link.makeBackend(); });
+    hostState.atWait = [&link] { link.atWait(); };
+    installStopSignals();
+    const int status = runHost();
+    hostState.atWait = nullptr;
+    if (abortReport()[0] != '\0') link.sendAbort(abortReport());
+    callerLogClose();
+    keyboardStop();
+    screenStopPainter();
+    return status;
+}
+
 }  // namespace
 
 int quaysideMain(int argc, char** argv) {
@@ -121,8 +184,10 @@ int quaysideMain(int argc, char** argv) {
         std::fprintf(stderr, "quayside: %s\n", eventLoop().failure().c_str());
         return 1;
     }
-    setUpComPorts(options);
     diskSetReserve(options.diskReserveMib * 1024 * 1024);
+    if (options.node > 0) return runNodeProgram(options);
+    if (options.nodes > 1) return runFrontDoorProgram(options);
+    setUpComPorts(options);
     installStopSignals();
     screenStartPainter(options.headless);
     keyboardStart();

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frontdoor/front_door.h"
 #include "host/host.h"
 #include "platform/line/line_address.h"
 
 const char programHelp[] =
-    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--disk-reserve MIB]\n"
-    "                [--headless] [--help] [--version]\n"
+    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--nodes N] [--log FILE]\n"
+    "                [--disk-reserve MIB] [--headless] [--help] [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -31,6 +32,10 @@ const char programHelp[] =
     "  --drive L=DIR  map drive letter L to directory DIR. C: is the directory the host\n"
     "                 was started in unless given here. START: and ACCESS: in\n"
     "                 QUAYSIDE.CFG name directories as C:\\FILES, D:\\UPLOADS ...\n"
+    "  --nodes N      several lines, one BBS: a front door takes the calls on every\n"
+    "                 telnet: and tcp: line given with --com and hands each caller to\n"
+    "                 one of N nodes (1-32), each a host of its own in this directory;\n"
+    "                 the local screen shows a board of the nodes. Not with a device.\n"
     "  --log FILE     append the caller log to FILE as well: one line per call, logon,\n"
     "                 command, transfer, message saved and hang-up, with time, line and\n"
     "                 caller (never a password or a message text). The log always goes\n"
@@ -46,7 +51,7 @@ const char programHelp[] =
     "Calling in: with the virtual modem, a caller runs `telnet 127.0.0.1 2323` (or any\n"
     "raw TCP client on a tcp: port). The modem rings the host, which answers, sends ten\n"
     "dots and the welcome text, and asks for first name, last name and password. One\n"
-    "caller at a time; a second caller hears that the line is busy.\n"
+    "caller at a time on a line (N with --nodes N); one more hears that the line is busy.\n"
     "\n"
     "A real modem: connect it to a serial port, give --com 1=/dev/ttyS0 (or\n"
     "/dev/ttyUSB0...) with PORT:1, set BAUD: to the speed the host should talk to the\n"
@@ -67,6 +72,8 @@ enum OptionCode : int {
     optionCom,
     optionDrive,
     optionDiskReserve,
+    optionNodes,
+    optionNode,
 };
 
 const option longOptions[] = {
@@ -74,6 +81,8 @@ const option longOptions[] = {
     {"drive", required_argument, nullptr, optionDrive},
     {"log", required_argument, nullptr, optionLog},
     {"disk-reserve", required_argument, nullptr, optionDiskReserve},
+    {"nodes", required_argument, nullptr, optionNodes},
+    {"node", required_argument, nullptr, optionNode},
     {"headless", no_argument, nullptr, optionHeadless},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
@@ -165,6 +174,37 @@ bool takeMebibytes(const char* text, int64_t& mebibytes) {
     mebibytes = value;
     return true;
 }
+
+// --nodes N and the hidden --node K: a number from 1 to the most nodes.
+bool takeNodeCount(const char* name, const char* value, int& out, std::string& error) {
+    const std::string text = value != nullptr ? value : "";
+    if (text.empty() || text.size() > 2 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) < 1 ||
+        std::stoi(text) > maxNodes) {
+        error = std::string(name) + " needs a number from 1 to " + std::to_string(maxNodes);
+        return false;
+    }
+    out = std::stoi(text);
+    return true;
+}
+
+// Several lines are the virtual modem's: a real modem answers one line, on one host.
+bool checkNodeLines(const ProgramOptions& options, std::string& error) {
+    if (options.nodes == 1) return true;
+    for (int com = 1; com <= 4; ++com) {
+        LineAddress line;
+        std::string ignored;
+        if (!options.comLines[com].empty() &&
+            parseLineAddress(options.comLines[com], line, ignored) &&
+            line.kind == LineKind::device) {
+            error = "--nodes: COM" + std::to_string(com) + " is a serial device (" +
+                    options.comLines[com] +
+                    "); several lines are for the virtual modem (telnet: and tcp:) only";
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::string& error) {
@@ -176,7 +216,7 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
         // '+': stop at the first word that is no option; ':': tell a missing value apart.
         const int code = getopt_long(argc, argv, "+:h", longOptions, nullptr);
         if (code == -1) {
-            if (at >= argc) return true;
+            if (at >= argc) return checkNodeLines(options, error);
             error = std::string("unknown option ") + argv[at];  // a plain word, or "--"
             return false;
         }
@@ -206,6 +246,14 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
             case optionDiskReserve:
                 if (!takeMebibytes(code == ':' ? nullptr : optarg, options.diskReserveMib)) {
                     error = "--disk-reserve needs MIB, a whole number of mebibytes";
+                    return false;
+                }
+                break;
+            case optionNodes:
+            case optionNode:
+                if (!takeNodeCount(named == optionNodes ? "--nodes" : "--node",
+                                   code == ':' ? nullptr : optarg,
+                                   named == optionNodes ? options.nodes : options.node, error)) {
                     return false;
                 }
                 break;

@@ -5,7 +5,7 @@
 #include "conversation/conversation.h"
 #include "mail/mail.h"
 #include "mail/mail_menus.h"
-#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_file_version.h"
 #include "platform/text/bounded_copy.h"
 #include "platform/time/deadline.h"
 #include "session/session.h"
@@ -38,6 +38,10 @@ void killMailbox(MailKind kind) {
         newLines(2, Bell::none);
         return;
     }
+    // What the caller is asked about: a message another node saves to the mailbox after
+    // this moment is no part of it, and the delete is then refused.
+    DosFileVersion asked;
+    const bool known = dosFileVersion(path, asked);
     sendToCaller(texts.question);
     sendToCaller(" Continue ([Y]/{N}) ? : ");
     char answer[2] = {};
@@ -49,7 +53,8 @@ void killMailbox(MailKind kind) {
     }
     newLines(2, Bell::none);
     if (answer[0] != 'Y' && answer[0] != 'y') return;
-    sendToCaller(dosRemove(path) == 0 ? "\t\t\t\tMail deleted. " : "\t\t\tMail not deleted. ");
+    const bool removed = known && dosRemoveVersion(path, asked) == 0;
+    sendToCaller(removed ? "\t\t\t\tMail deleted. " : "\t\t\tMail not deleted. ");
     newLines(3, Bell::none);
 }
 

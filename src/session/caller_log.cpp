@@ -87,26 +87,61 @@ void callerLogToStandardError(bool on) {
 }
 
 void callerLogSetPort(int comPort) {
+    if (session.logNode > 0) return;
     std::snprintf(session.logPortName, sizeof session.logPortName, "COM%d", comPort);
 }
 
-void callerLog(const char* format, ...) {
+void callerLogSetNode(int node) {
+    session.logNode = node;
+    std::snprintf(session.logPortName, sizeof session.logPortName, "NODE%d", node);
+}
+
+void callerLogSetTap(std::function<void(const std::string& caller, const std::string& event)> tap) {
+    session.logTap = std::move(tap);
+}
+
+namespace {
+// One line to the sinks: standard error unless the screen is painted on it, and the file.
+void writeLine(const char* line, const char* caller, const char* event) {
     static const bool errorOnTerminal = isatty(STDERR_FILENO) != 0;
     bool standardError = session.logToStandardError && !(errorOnTerminal && screenPainting());
     if (!standardError && session.logFile < 0) return;
+    std::string text = callerLogFormat(now(), line, caller, event);
+    if (standardError) writeAll(STDERR_FILENO, text);
+    if (session.logFile >= 0) writeAll(session.logFile, text);
+}
+}  // namespace
+
+void callerLog(const char* format, ...) {
     char event[eventLimit + 1];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(event, sizeof event, format, arguments);
     va_end(arguments);
-    std::string text = callerLogFormat(now(), session.localMode ? "LOCAL" : session.logPortName,
-                                       callerName().c_str(), event);
-    if (standardError) writeAll(STDERR_FILENO, text);
-    if (session.logFile >= 0) writeAll(session.logFile, text);
+    const std::string caller = callerName();
+    // A node names itself on every line, a local logon's too.
+    const bool local = session.localMode && session.logNode == 0;
+    writeLine(local ? "LOCAL" : session.logPortName, caller.c_str(), event);
+    if (session.logTap) {
+        std::string shownCaller;
+        std::string shownEvent;
+        appendPrintable(shownCaller, caller.c_str(), eventLimit);
+        size_t length = std::strlen(event);
+        while (length > 0 && (event[length - 1] == '\n' || event[length - 1] == '\r'))
+            --length;  // the line ends the host's texts carry
+        appendPrintable(shownEvent, event, length);
+        session.logTap(shownCaller, shownEvent);
+    }
+}
+
+void callerLogLine(const char* line, const char* event) {
+    writeLine(line, "-", event);
 }
 
 void callerLogReset() {
     callerLogClose();
     session.logToStandardError = true;
     copyField(session.logPortName, "COM1");
+    session.logNode = 0;
+    session.logTap = nullptr;
 }

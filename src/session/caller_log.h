@@ -11,6 +11,7 @@
 // everything but printable ASCII as "?", so one event stays one line.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/time/clock.h"
@@ -21,11 +22,19 @@ bool callerLogOpen(const char* path, std::string& error);
 void callerLogClose();
 // Whether lines go to standard error (on by default; tests turn it off).
 void callerLogToStandardError(bool on);
-// The line the host serves, as the log names it: COM1 to COM4.
+// The line the host serves, as the log names it: COM1 to COM4, or NODE1 to NODE32 for a
+// node behind a front door (which keeps its name whatever port it opens).
 void callerLogSetPort(int comPort);
+void callerLogSetNode(int node);
+// Every event also goes to the tap, once set (a node tells its front door): the caller
+// and the event as the log line shows them.
+void callerLogSetTap(std::function<void(const std::string& caller, const std::string& event)> tap);
 
 // Logs one event of the caller on the line now (printf format).
 void callerLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs one event of the line named line (a front door's NODE2), with no caller.
+void callerLogLine(const char* line, const char* event);
 
 // The line as it is written, newline included: time, line, [caller], event; the caller
 // and the event with anything but printable ASCII shown as "?".

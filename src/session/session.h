@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // ---- User and access-path tables ----
 
@@ -66,6 +68,8 @@ struct SessionState {
     int logFile = -1;
     bool logToStandardError = true;
     char logPortName[8] = "COM1";
+    int logNode = 0;  // behind a front door: the node's number, named on every line
+    std::function<void(const std::string& caller, const std::string& event)> logTap;
 };
 extern SessionState session;
 

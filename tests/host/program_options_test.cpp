@@ -59,6 +59,22 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     EXPECT_EQ(log.logFile, "-calls.log");
     ASSERT_TRUE(parse({"--log", "./--headless"}, log, error));
     EXPECT_EQ(log.logFile, "./--headless");
+
+    // Several lines: --nodes, and the hidden --node a front door starts its nodes with.
+    ProgramOptions several;
+    EXPECT_EQ(several.nodes, 1);
+    ASSERT_TRUE(
+        parse({"--nodes", "32", "--com", "1=telnet:2323", "--com", "2=tcp:2324"}, several, error))
+        << error;
+    EXPECT_EQ(several.nodes, 32);
+    EXPECT_EQ(several.node, 0);
+    ProgramOptions node;
+    ASSERT_TRUE(parse({"--headless", "--node", "3"}, node, error)) << error;
+    EXPECT_EQ(node.node, 3);
+    EXPECT_EQ(node.nodes, 1);
+    // A device on a port is a single line: fine without --nodes, or with --nodes 1.
+    ProgramOptions single;
+    ASSERT_TRUE(parse({"--nodes", "1", "--com", "1=/dev/ttyS0"}, single, error)) << error;
 }
 
 TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
@@ -104,6 +120,18 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--log=x"}, "unknown option --log=x"},
         {{"--help=x"}, "unknown option --help=x"},
         {{"--HELP"}, "unknown option --HELP"},
+        {{"--nodes"}, "--nodes needs a number from 1 to 32"},
+        {{"--nodes", "0"}, "--nodes needs a number from 1 to 32"},
+        {{"--nodes", "33"}, "--nodes needs a number from 1 to 32"},
+        {{"--nodes", "4x"}, "--nodes needs a number from 1 to 32"},
+        {{"--nodes", "-4"}, "--nodes needs a number from 1 to 32"},
+        {{"--node", "99"}, "--node needs a number from 1 to 32"},
+        {{"--nodes", "4", "--com", "2=/dev/ttyUSB0"},
+         "--nodes: COM2 is a serial device (/dev/ttyUSB0); several lines are for the virtual "
+         "modem (telnet: and tcp:) only"},
+        {{"--com", "1=/dev/ttyS0", "--nodes", "2"},
+         "--nodes: COM1 is a serial device (/dev/ttyS0); several lines are for the virtual "
+         "modem (telnet: and tcp:) only"},
     };
     for (const Case& c : cases) {
         ProgramOptions options;

@@ -13,5 +13,7 @@
 // -1 when the file cannot be opened for writing (a directory, a name that cannot be
 // resolved, a file whose owner may not write it: the old read-only attribute) or any
 // write fails, and then the file holds exactly what it held before (a file created by
-// this call is removed again).
+// this call is removed again). The append holds the file's exclusive record lock, so
+// appends from several nodes land one after the other, each whole; one that waited while
+// the file was removed (K) appends to a new file of that name.
 int dosAppendWhole(const char* path, const char* text, size_t length);

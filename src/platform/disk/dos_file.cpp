@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/disk/drive_resolve.h"
+#include "platform/disk/record_lock.h"
 
 struct DosFile {
     FILE* stream = nullptr;
+    std::string copy;  // dosOpenLockedCopy: the bytes the stream reads
     bool text = true;
     bool atEnd = false;   // a read ran into the end (or into a Ctrl-Z in text mode)
     bool failed = false;  // a read or write failed
@@ -131,6 +135,44 @@ DosFile* dosOpen(const char* path, const char* mode) {
     auto* file = new DosFile;
     file->stream = stream;
     file->text = open.text;
+    return file;
+}
+
+namespace {
+// The whole file, read under the lock; false when a read fails.
+bool readAll(int fd, std::string& bytes) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+}
+}  // namespace
+
+DosFile* dosOpenLockedCopy(const char* path) {
+    OldPath parsed;
+    ResolvedPath resolved;
+    if (!parseOldPath(path, parsed) || !resolveOldPath(parsed, resolved) ||
+        resolved.kind != EntryKind::file) {
+        return nullptr;
+    }
+    int fd = ::open(resolved.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    auto* file = new DosFile;
+    bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                lockWholeFile(fd, LockMode::shared) && readAll(fd, file->copy);
+    ::close(fd);  // and the lock with it: the writers wait no longer than the read
+    // An empty copy still needs a byte to be a stream: a Ctrl-Z, which ends a text file.
+    if (file->copy.empty()) file->copy.assign(1, static_cast<char>(ctrlZ));
+    file->stream = read ? fmemopen(file->copy.data(), file->copy.size(), "rb") : nullptr;
+    if (file->stream == nullptr) {
+        delete file;
+        return nullptr;
+    }
     return file;
 }
 

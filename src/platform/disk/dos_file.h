@@ -11,6 +11,10 @@ struct DosFile;  // opaque
 
 // mode as for fopen: "r", "w", "a", "r+", with "b" for binary, "t" or nothing for text.
 DosFile* dosOpen(const char* path, const char* mode);
+// A text file read whole into memory under a shared record lock, then read from there: a
+// writer appending at the same moment is waited for, so the copy never holds half of
+// what it wrote. nullptr when the file cannot be read.
+DosFile* dosOpenLockedCopy(const char* path);
 int dosClose(DosFile* file);
 // Like fgets: up to size-1 characters, stops after a line feed; nullptr at end or error.
 char* dosGets(char* buffer, int size, DosFile* file);

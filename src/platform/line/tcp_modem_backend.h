@@ -17,7 +17,9 @@
 
 class TcpModemBackend : public LineBackend {
   public:
-    // port 0 takes any free port (see boundPort()).
+    // port 0 takes any free port (see boundPort()); handOverOnly opens no listener: the
+    // callers come from takeCaller alone (a node behind a front door).
+    static constexpr int handOverOnly = -1;
     TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode);
     ~TcpModemBackend() override;
 
@@ -37,6 +39,8 @@ class TcpModemBackend : public LineBackend {
     // A connected caller handed over as if the listener had accepted it (the socket is
     // the backend's from now on).
     void takeCaller(int fd);
+    // The same, for a caller of the given kind: telnet, or raw TCP.
+    void takeCaller(int fd, bool telnetMode);
 
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }

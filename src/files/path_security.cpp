@@ -37,7 +37,8 @@ bool isPlainFileName(const char* name) {
 
 bool isHostFileName(const char* name) {
     std::string upper = dosUpper(name);
-    return upper == "QUAYSIDE.CFG" || upper.ends_with(".QS");
+    // The SSH line's private key is never served, whatever its name looks like in a list.
+    return upper == "QUAYSIDE.CFG" || upper == "QUAYSIDE_HOST_ED25519" || upper.ends_with(".QS");
 }
 
 bool isHostFile(const char* name) {

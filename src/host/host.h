@@ -63,6 +63,7 @@ struct ProgramOptions {
     std::string comLines[5];                           // [1..4]: "" = the default line
     std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR
     std::string logFile;                               // --log FILE: the caller log
+    std::string hostKeyFile;                           // --host-key FILE: the SSH key
     bool headless = false;
     bool help = false;
     bool version = false;

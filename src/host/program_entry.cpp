@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/ssh_line.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
 #include "platform/line/line_address.h"
@@ -79,15 +80,24 @@ bool setUpDrives(const ProgramOptions& options, std::string& error) {
     return false;
 }
 
-void setUpComPorts(const ProgramOptions& options) {
+// False with error set when an SSH line's host key cannot be used.
+bool setUpComPorts(const ProgramOptions& options, std::string& error) {
+    std::shared_ptr<const SshHostKey> hostKey;
     for (int com = 1; com <= comPortCount; ++com) {
         std::string text =
             options.comLines[com].empty() ? defaultLineAddress : options.comLines[com];
         LineAddress line;
         std::string ignored;
         if (!parseLineAddress(text, line, ignored)) continue;  // checked with the options
-        comSetFactory(com, [line]() { return makeLineBackend(line); });
+        if (line.kind != LineKind::ssh) {
+            comSetFactory(com, [line]() { return makeLineBackend(line); });
+            continue;
+        }
+        if (hostKey == nullptr) hostKey = loadSshHostKey(options.hostKeyFile, error);
+        if (hostKey == nullptr) return false;
+        comSetFactory(com, sshLineFactory(line, hostKey));
     }
+    return true;
 }
 
 }  // namespace
@@ -120,7 +130,11 @@ int quaysideMain(int argc, char** argv) {
         std::fprintf(stderr, "quayside: %s\n", eventLoop().failure().c_str());
         return 1;
     }
-    setUpComPorts(options);
+    if (!setUpComPorts(options, error)) {
+        std::fprintf(stderr, "quayside: %s\n", error.c_str());
+        callerLogClose();
+        return 1;
+    }
     installStopSignals();
     screenStartPainter(options.headless);
     keyboardStart();

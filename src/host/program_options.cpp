@@ -9,8 +9,8 @@
 #include "platform/line/line_address.h"
 
 const char programHelp[] =
-    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--headless] [--help]\n"
-    "                [--version]\n"
+    "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--log FILE] [--host-key FILE]\n"
+    "                [--headless] [--help] [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -24,6 +24,7 @@ const char programHelp[] =
     "                 the port the host opens. LINE is one of:\n"
     "                   telnet:[ADDR:]PORT  the built-in virtual modem for telnet callers\n"
     "                   tcp:[ADDR:]PORT     the same for raw TCP callers\n"
+    "                   ssh:[ADDR:]PORT     the same for SSH callers (encrypted)\n"
     "                   /dev/ttyS0 (any device path)  a real serial port with a modem\n"
     "                 Default for every port: telnet:127.0.0.1:2323 (loopback only; give\n"
     "                 telnet:0.0.0.0:2323 to take calls from other machines).\n"
@@ -34,6 +35,9 @@ const char programHelp[] =
     "                 command, transfer, message saved and hang-up, with time, line and\n"
     "                 caller (never a password or a message text). The log always goes\n"
     "                 to standard error, except onto the terminal the screen is painted on\n"
+    "  --host-key FILE  the SSH line's private host key (default: quayside_host_ed25519\n"
+    "                 in the BBS directory, made at the first start). It must be readable\n"
+    "                 by its owner alone; its fingerprint is shown and logged at start-up\n"
     "  --headless     do not paint the local screen (also when output is no terminal);\n"
     "                 start-up errors and the abort report still go to standard output\n"
     "  --help         this text\n"
@@ -42,7 +46,8 @@ const char programHelp[] =
     "Calling in: with the virtual modem, a caller runs `telnet 127.0.0.1 2323` (or any\n"
     "raw TCP client on a tcp: port). The modem rings the host, which answers, sends ten\n"
     "dots and the welcome text, and asks for first name, last name and password. One\n"
-    "caller at a time; a second caller hears that the line is busy.\n"
+    "caller at a time; a second caller hears that the line is busy. On an ssh: port a\n"
+    "caller runs `ssh -p PORT bbs@HOST` (any user name, no password) and sees the same.\n"
     "\n"
     "A real modem: connect it to a serial port, give --com 1=/dev/ttyS0 (or\n"
     "/dev/ttyUSB0...) with PORT:1, set BAUD: to the speed the host should talk to the\n"
@@ -62,12 +67,14 @@ enum OptionCode : int {
     optionLog,
     optionCom,
     optionDrive,
+    optionHostKey,
 };
 
 const option longOptions[] = {
     {"com", required_argument, nullptr, optionCom},
     {"drive", required_argument, nullptr, optionDrive},
     {"log", required_argument, nullptr, optionLog},
+    {"host-key", required_argument, nullptr, optionHostKey},
     {"headless", no_argument, nullptr, optionHeadless},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
@@ -160,6 +167,13 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
                     return false;
                 }
                 options.logFile = optarg;
+                break;
+            case optionHostKey:
+                if (code == ':' || optarg[0] == '\0') {
+                    error = "--host-key needs FILE";
+                    return false;
+                }
+                options.hostKeyFile = optarg;
                 break;
             case optionCom:
             case optionDrive:

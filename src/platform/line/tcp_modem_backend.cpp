@@ -3,7 +3,6 @@
 #include "platform/line/tcp_modem_backend.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/line/listen_socket.h"
 #include "platform/system/system_call.h"
 #include "platform/time/clock.h"
 
@@ -47,52 +47,19 @@ void TcpModemBackend::setModemControl(bool dtr, bool) {
 
 bool TcpModemBackend::start(LineDevice& device) {
     device_ = &device;
-    const std::string where = address_ + ":" + std::to_string(port_);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(address_.c_str(), std::to_string(port_).c_str(), &hints, &found);
-    if (lookup != 0) {
-        failure_ = "getaddrinfo " + address_ + ": " + gai_strerror(lookup);
-        return false;
+    // Callers handed over from another line in this process (the SSH line): no listener,
+    // and their answers come through the loop, never while the host looks awake.
+    if (port_ != handedCallersOnly) {
+        ListenSocket listener;
+        if (!openListenSocket(address_, port_, listener, failure_)) return false;
+        listenFd_ = listener.fd;
+        boundPort_ = listener.boundPort;
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        awaitReplyAwake_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+        listenSource_ =
+            loop_.addSource(listenFd_, POLLIN, [this](short revents) { onListener(revents); });
     }
-    listenFd_ = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        failure_ = osFailure("socket", where, errno);
-        freeaddrinfo(found);
-        return false;
-    }
-    const int on = 1;
-    // A restarted host must not wait for the last call's TIME_WAIT to end.
-    osNoteFailure(setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0,
-                  "setsockopt SO_REUSEADDR", where, errno);
-    const bool bound = bind(listenFd_, found->ai_addr, found->ai_addrlen) == 0;
-    const int bindError = errno;
-    freeaddrinfo(found);
-    if (!bound || listen(listenFd_, SOMAXCONN) != 0) {
-        failure_ = osFailure(bound ? "listen" : "bind", where, bound ? errno : bindError);
-        close(listenFd_);
-        listenFd_ = -1;
-        return false;
-    }
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        failure_ = osFailure("getsockname", where, errno);
-        close(listenFd_);
-        listenFd_ = -1;
-        return false;
-    }
-    boundPort_ =
-        ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                          : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    awaitReplyAwake_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-    listenSource_ =
-        loop_.addSource(listenFd_, POLLIN, [this](short revents) { onListener(revents); });
     hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
     started_ = true;
     return true;
@@ -103,7 +70,7 @@ void TcpModemBackend::stop() {
         // The host's last bytes and its DTR drop, queued just before it closed the port.
         pass(loop_.nowMs());
         loop_.removeBeforeSleep(hook_);
-        loop_.removeSource(listenSource_);
+        if (listenSource_ != 0) loop_.removeSource(listenSource_);
         if (timer_ != 0) loop_.cancelTimer(timer_);
         hook_ = listenSource_ = timer_ = 0;
         started_ = false;
@@ -181,7 +148,7 @@ void TcpModemBackend::onListener(short revents) {
 }
 
 void TcpModemBackend::acceptCallers(int64_t nowMs) {
-    if (!listenReady_ || nowMs < listenPausedUntil_) return;
+    if (listenFd_ < 0 || !listenReady_ || nowMs < listenPausedUntil_) return;
     for (;;) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -398,7 +365,8 @@ void TcpModemBackend::awaitReply() {
 // next deadline or a closing connection's end.
 void TcpModemBackend::watchForSleep(int64_t nowMs) {
     const bool listening = nowMs >= listenPausedUntil_;
-    loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
+    if (listenSource_ != 0)
+        loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
     if (caller_.fd >= 0) {
         short events = 0;
         const bool wantRead =

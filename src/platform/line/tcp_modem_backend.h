@@ -17,7 +17,9 @@
 
 class TcpModemBackend : public LineBackend {
   public:
-    // port 0 takes any free port (see boundPort()).
+    // port 0 takes any free port (see boundPort()); handedCallersOnly opens no listener,
+    // and callers come only through takeCaller.
+    static constexpr int handedCallersOnly = -1;
     TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode);
     ~TcpModemBackend() override;
 

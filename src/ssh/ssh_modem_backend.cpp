@@ -1,0 +1,137 @@
+// The SSH line: a listener, the SSH connections, and the virtual modem they ring.
+#include "ssh/ssh_modem_backend.h"
+
+#include <libssh/server.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/system/system_call.h"
+
+namespace {
+
+// Accept gives up for this long when the process is out of descriptors.
+constexpr int64_t acceptPauseMs = 1000;
+
+}  // namespace
+
+SshModemBackend::SshModemBackend(EventLoop& loop, std::string address, int port,
+                                 std::shared_ptr<const SshHostKey> hostKey)
+    : loop_(loop),
+      address_(std::move(address)),
+      port_(port),
+      hostKey_(std::move(hostKey)),
+      modem_(loop, "", TcpModemBackend::handedCallersOnly, false) {}
+
+SshModemBackend::~SshModemBackend() {
+    stop();
+}
+
+bool SshModemBackend::start(LineDevice& device) {
+    bind_ = ssh_bind_new();
+    if (bind_ == nullptr || hostKey_ == nullptr || hostKey_->key() == nullptr ||
+        ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, hostKey_->key()) != SSH_OK) {
+        failure_ =
+            "ssh:" + address_ + ":" + std::to_string(port_) + ": the host key cannot be used";
+        return false;
+    }
+    if (!openListenSocket(address_, port_, listener_, failure_)) return false;
+    if (!modem_.start(device)) {
+        failure_ = modem_.failure();
+        return false;
+    }
+    listenSource_ = loop_.addSource(listener_.fd, POLLIN, [this](short) { onListener(); });
+    hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
+    return true;
+}
+
+void SshModemBackend::stop() {
+    if (hook_ != 0) loop_.removeBeforeSleep(hook_);
+    if (listenSource_ != 0) loop_.removeSource(listenSource_);
+    if (timer_ != 0) loop_.cancelTimer(timer_);
+    hook_ = listenSource_ = timer_ = 0;
+    // The modem sends its last bytes into the pairs; each caller passes them on once more.
+    modem_.stop();
+    for (auto& caller : callers_)
+        caller->pump();
+    callers_.clear();
+    if (listener_.fd >= 0) close(listener_.fd);
+    listener_ = ListenSocket{};
+    if (bind_ != nullptr) ssh_bind_free(bind_);
+    bind_ = nullptr;
+}
+
+void SshModemBackend::onListener() {
+    acceptCallers();
+}
+
+void SshModemBackend::acceptCallers() {
+    if (loop_.nowMs() < listenPausedUntil_) return;
+    for (;;) {
+        const int fd = accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                failure_ = osFailure("accept", address_ + ":" + std::to_string(port_), errno);
+                listenPausedUntil_ = loop_.nowMs() + acceptPauseMs;
+            }
+            return;  // drained, or a caller who left before being accepted
+        }
+        takeCaller(fd);
+    }
+}
+
+void SshModemBackend::takeCaller(int fd) {
+    const size_t waiting = static_cast<size_t>(std::count_if(
+        callers_.begin(), callers_.end(), [](const auto& caller) { return caller->waiting(); }));
+    // As sshd's MaxStartups: beyond the limit a connection is closed before any byte.
+    if (waiting >= maxWaiting) {
+        close(fd);
+        return;
+    }
+    callers_.push_back(std::make_unique<SshCaller>(
+        loop_, bind_, fd, [this](int modemFd) { return ringModem(modemFd); }));
+}
+
+bool SshModemBackend::ringModem(int modemFd) {
+    // The modem rings the host, or sends the busy text down the pair when a call is up.
+    modem_.takeCaller(modemFd);
+    return true;
+}
+
+// Before each sleep: the calls' bytes move, the connections past their deadline and the
+// closed ones go, and the events and the timer for the sleep are set.
+void SshModemBackend::beforeSleep() {
+    const int64_t nowMs = loop_.nowMs();
+    for (auto& caller : callers_) {
+        caller->pump();
+        const int64_t deadline = caller->deadlineMs();
+        if (deadline >= 0 && nowMs >= deadline) caller->drop();
+    }
+    std::erase_if(callers_, [](const auto& caller) { return caller->finished(); });
+    for (auto& caller : callers_)
+        caller->watchForSleep();
+    const bool listening = nowMs >= listenPausedUntil_;
+    loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
+    armTimer();
+}
+
+void SshModemBackend::armTimer() {
+    int64_t due = loop_.nowMs() < listenPausedUntil_ ? listenPausedUntil_ : -1;
+    for (const auto& caller : callers_) {
+        const int64_t deadline = caller->deadlineMs();
+        if (deadline >= 0) due = due < 0 ? deadline : std::min(due, deadline);
+    }
+    if (due == timerAtMs_ && (timer_ != 0 || due < 0)) return;
+    if (timer_ != 0) loop_.cancelTimer(timer_);
+    timer_ = 0;
+    timerAtMs_ = due;
+    if (due < 0) return;
+    // The timer only ends the sleep; the hook before the next one does the work.
+    timer_ = loop_.addTimer(due, [this] {
+        timer_ = 0;
+        timerAtMs_ = -1;
+    });
+}

@@ -32,8 +32,11 @@ SshModemBackend::~SshModemBackend() {
 
 bool SshModemBackend::start(LineDevice& device) {
     bind_ = ssh_bind_new();
-    if (bind_ == nullptr || hostKey_ == nullptr || hostKey_->key() == nullptr ||
-        ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, hostKey_->key()) != SSH_OK) {
+    // The bind owns the key it is given: it gets a copy of its own.
+    ssh_key key = hostKey_ != nullptr ? ssh_key_dup(hostKey_->key()) : nullptr;
+    if (bind_ == nullptr || key == nullptr ||
+        ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, key) != SSH_OK) {
+        ssh_key_free(key);
         failure_ =
             "ssh:" + address_ + ":" + std::to_string(port_) + ": the host key cannot be used";
         return false;

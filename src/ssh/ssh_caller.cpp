@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr size_t chunk = 16 * 1024;
+constexpr size_t chunk = size_t{16} * 1024;
 
 }  // namespace
 
-SshCaller::SshCaller(EventLoop& loop, ssh_bind bind, int fd, RingModem ring)
-    : loop_(loop), ring_(std::move(ring)) {
+SshCaller::SshCaller(EventLoop& loop, ssh_bind bind, int fd, Modem modem)
+    : loop_(loop), modem_(std::move(modem)) {
     deadlineMs_ = loop_.nowMs() + loginGraceMs;
     session_ = ssh_new();
     if (session_ == nullptr) {
@@ -112,10 +112,7 @@ void SshCaller::startCall() {
         if (revents != 0) lineReadable_ = true;
         pump();
     });
-    if (!ring_(ends[1])) {
-        close(ends[1]);
-        hangUp();
-    }
+    modem_.ring(ends[1]);
 }
 
 void SshCaller::handshake() {
@@ -173,15 +170,22 @@ void SshCaller::pumpToModem() {
         }
         char buffer[chunk];
         const size_t room = std::min(sizeof buffer, lineBacklogLimit - toModem_.size());
-        const int got = ssh_channel_read_nonblocking(
-            channel_, buffer, static_cast<uint32_t>(std::min(room, static_cast<size_t>(ready))), 0);
+        const size_t wanted = std::min(room, static_cast<size_t>(ready));
+        const int got =
+            ssh_channel_read_nonblocking(channel_, buffer, static_cast<uint32_t>(wanted), 0);
         if (got < 0) {
             hangUp();
             return;
         }
         toModem_.append(buffer, static_cast<size_t>(got));
-        if (got == 0) break;
+        // All that libssh held is read; more comes only with the socket's next bytes, so
+        // looking again would cost a poll that finds nothing.
+        if (got == 0 || got == ready) {
+            channelData_ = false;
+            break;
+        }
     }
+    const bool had = !toModem_.empty();
     while (!toModem_.empty()) {
         const ssize_t sent = send(lineFd_, toModem_.data(), toModem_.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -192,6 +196,7 @@ void SshCaller::pumpToModem() {
         }
         toModem_.erase(0, static_cast<size_t>(sent));
     }
+    if (had && lineFd_ >= 0) modem_.wrote();
 }
 
 // The host's bytes, as they are, into the channel, no faster than the caller's window and

@@ -17,12 +17,16 @@
 
 class SshCaller {
   public:
-    // Hands the modem's end of a new line to the virtual modem (a ring, or the busy text);
-    // false when no line could be made.
-    using RingModem = std::function<bool(int modemFd)>;
+    // What the caller needs of the virtual modem.
+    struct Modem {
+        // Takes the modem's end of a new line (a ring, or the busy text down the line).
+        std::function<void(int modemFd)> ring;
+        // The caller's bytes were just written to the modem's end: it reads them now.
+        std::function<void()> wrote;
+    };
 
     // Takes the accepted socket (closed with the caller in every case).
-    SshCaller(EventLoop& loop, ssh_bind bind, int fd, RingModem ring);
+    SshCaller(EventLoop& loop, ssh_bind bind, int fd, Modem modem);
     SshCaller(const SshCaller&) = delete;
     SshCaller& operator=(const SshCaller&) = delete;
     ~SshCaller();
@@ -49,7 +53,7 @@ class SshCaller {
     // How long a closing connection may take to receive its last bytes.
     static constexpr int64_t closeLingerMs = 5000;
     // Bytes on their way to the modem before the channel is read no further.
-    static constexpr size_t lineBacklogLimit = 64 * 1024;
+    static constexpr size_t lineBacklogLimit = size_t{64} * 1024;
 
   private:
     enum class State { handshake, open, call, closing, finished };
@@ -66,13 +70,12 @@ class SshCaller {
     bool sessionClosed() const;
 
     EventLoop& loop_;
-    RingModem ring_;
+    Modem modem_;
     State state_ = State::handshake;
     ssh_session session_ = nullptr;
     ssh_event event_ = nullptr;
     ssh_channel channel_ = nullptr;
     bool authenticated_ = false;
-    bool shellWanted_ = false;
     int sessionSource_ = 0;
     int lineFd_ = -1;  // the caller's end of the socketpair to the modem
     int lineSource_ = 0;

@@ -12,7 +12,7 @@
 namespace {
 
 // A private key file is a few hundred bytes; anything far larger is not one.
-constexpr size_t keyFileLimit = 64 * 1024;
+constexpr size_t keyFileLimit = size_t{64} * 1024;
 
 std::string reason(int error) {
     return std::strerror(error);

@@ -94,14 +94,10 @@ void SshModemBackend::takeCaller(int fd) {
         close(fd);
         return;
     }
-    callers_.push_back(std::make_unique<SshCaller>(
-        loop_, bind_, fd, [this](int modemFd) { return ringModem(modemFd); }));
-}
-
-bool SshModemBackend::ringModem(int modemFd) {
     // The modem rings the host, or sends the busy text down the pair when a call is up.
-    modem_.takeCaller(modemFd);
-    return true;
+    SshCaller::Modem modem{[this](int modemFd) { modem_.takeCaller(modemFd); },
+                           [this] { modem_.callerWrote(); }};
+    callers_.push_back(std::make_unique<SshCaller>(loop_, bind_, fd, std::move(modem)));
 }
 
 // Before each sleep: the calls' bytes move, the connections past their deadline and the

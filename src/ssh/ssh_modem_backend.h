@@ -49,7 +49,6 @@ class SshModemBackend : public LineBackend {
     void beforeSleep();
     void onListener();
     void acceptCallers();
-    bool ringModem(int modemFd);
     void armTimer();
 
     EventLoop& loop_;

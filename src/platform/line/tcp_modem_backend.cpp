@@ -172,6 +172,12 @@ void TcpModemBackend::takeCaller(int fd) {
     pass(loop_.nowMs());
 }
 
+void TcpModemBackend::callerWrote() {
+    if (!started_ || caller_.fd < 0) return;
+    callerReady_ = true;
+    pass(loop_.nowMs());
+}
+
 // A new connection rings the modem, or hears that the line is busy.
 void TcpModemBackend::answer(int fd, int64_t nowMs) {
     const int on = 1;

@@ -38,6 +38,10 @@ class TcpModemBackend : public LineBackend {
     // the backend's from now on).
     void takeCaller(int fd);
 
+    // The caller's socket has bytes now (a caller in this process just wrote them): they
+    // are read at once, without a turn of the loop for poll to say so.
+    void callerWrote();
+
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }
 

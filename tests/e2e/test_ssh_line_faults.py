@@ -10,6 +10,8 @@ import sys
 import time
 import unittest
 
+import paramiko
+
 sys.path.insert(0, os.path.dirname(__file__))
 from e2e_support import Host, cleanup, make_bbs  # noqa: E402
 from ssh_support import (KEY, PRESS_ENTER, fingerprint_shown, serve_again,  # noqa: E402
@@ -75,6 +77,26 @@ class SshFaults(unittest.TestCase):
         again = serve_again(self.host, 10, answered=b".")
         again.close()
 
+
+
+    def test_keyboard_interactive_and_any_password_get_in(self):
+        # OpenSSH's client always tries "none" first, which gets in; paramiko asks for the
+        # method named.
+        secret = "not-a-secret-0451"
+        for method in ("keyboard-interactive", "password"):
+            with socket.create_connection(("127.0.0.1", self.host.port), timeout=10) as sock:
+                transport = paramiko.Transport(sock)
+                try:
+                    transport.start_client(timeout=10)
+                    if method == "password":
+                        transport.auth_password("bbs", secret)
+                    else:
+                        transport.auth_interactive(
+                            "bbs", lambda title, text, prompts: [secret] * len(prompts))
+                    self.assertTrue(transport.is_authenticated(), method)
+                finally:
+                    transport.close()
+        self.assertNotIn(secret, self.host.text())
 
 
 class HostKey(unittest.TestCase):

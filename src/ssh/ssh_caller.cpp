@@ -36,10 +36,7 @@ SshCaller::SshCaller(EventLoop& loop, ssh_bind bind, int fd, Modem modem)
     ssh_set_auth_methods(
         session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_INTERACTIVE | SSH_AUTH_METHOD_PASSWORD);
     ssh_set_message_callback(session_, &SshCaller::onMessage, this);
-    sessionSource_ = loop_.addSource(fd, POLLIN, [this](short revents) {
-        if (revents != 0) channelData_ = true;
-        service();
-    });
+    sessionSource_ = loop_.addSource(fd, POLLIN, [this](short) { service(); });
     service();
 }
 
@@ -69,13 +66,37 @@ bool SshCaller::answerMessage(ssh_message message) {
     if (type == SSH_REQUEST_CHANNEL_OPEN) {
         if (subtype != SSH_CHANNEL_SESSION || !authenticated_ || channel_ != nullptr) return false;
         channel_ = ssh_message_channel_request_open_reply_accept(message);
-        return channel_ != nullptr;
+        if (channel_ == nullptr) return false;
+        watchChannel();
+        return true;
     }
     if (type == SSH_REQUEST_CHANNEL && channel_ != nullptr &&
         ssh_message_channel_request_channel(message) == channel_) {
         return answerChannelRequest(message);
     }
     return false;  // global requests (remote forwarding) and anything else
+}
+
+namespace {
+
+int channelData(ssh_session, ssh_channel, void*, uint32_t, int, void* self) {
+    static_cast<SshCaller*>(self)->channelNews();
+    return 0;  // nothing taken here: the pump reads it
+}
+
+void channelEnded(ssh_session, ssh_channel, void* self) {
+    static_cast<SshCaller*>(self)->channelNews();
+}
+
+}  // namespace
+
+void SshCaller::watchChannel() {
+    channelCallbacks_.userdata = this;
+    channelCallbacks_.channel_data_function = channelData;
+    channelCallbacks_.channel_eof_function = channelEnded;
+    channelCallbacks_.channel_close_function = channelEnded;
+    ssh_callbacks_init(&channelCallbacks_);
+    ssh_set_channel_callbacks(channel_, &channelCallbacks_);
 }
 
 // A pty is granted and its size and modes ignored: the host's screens are 80 columns
@@ -155,6 +176,12 @@ void SshCaller::pump() {
     if (state_ == State::call) pumpToCaller();
 }
 
+void SshCaller::modemSent() {
+    if (lineFd_ < 0) return;
+    lineReadable_ = true;
+    pump();
+}
+
 // The caller's bytes, as they are, to the modem; a channel at its end is a caller who
 // hung up.
 void SshCaller::pumpToModem() {
@@ -230,6 +257,8 @@ void SshCaller::pumpToCaller() {
             break;
         }
         toCaller_.append(buffer, static_cast<size_t>(got));
+        // A short read emptied the pair; the modem says when it writes again.
+        if (static_cast<size_t>(got) < sizeof buffer) lineReadable_ = false;
     }
     if (lineEnded_ && toCaller_.empty()) hangUp();
 }
@@ -279,6 +308,18 @@ void SshCaller::finish() {
 
 void SshCaller::watchForSleep() {
     if (state_ == State::finished) return;
+    // After each write libssh asks to hear that the socket is writable before it writes
+    // straight through again. Asking now costs one poll of this socket; waiting for the
+    // loop's poll would cost a whole turn on every block.
+    if (event_ != nullptr && (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0) {
+        ssh_event_dopoll(event_, 0);
+        if (sessionClosed()) {
+            finish();
+            return;
+        }
+        pump();
+        if (state_ == State::finished) return;
+    }
     const bool socketBusy = (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0;
     loop_.setEvents(sessionSource_, static_cast<short>(POLLIN | (socketBusy ? POLLOUT : 0)));
     if (lineSource_ == 0) return;

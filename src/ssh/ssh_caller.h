@@ -6,6 +6,7 @@
 // driven when the connection's descriptors are ready; nothing here waits.
 #pragma once
 
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 
@@ -35,6 +36,10 @@ class SshCaller {
     void service();
     // Moves the call's bytes that can move now; cheap when none can (before each sleep).
     void pump();
+    // The modem wrote to its end of the pair: it is read now.
+    void modemSent();
+    // libssh has bytes or the end of the channel for the pump.
+    void channelNews() { channelData_ = true; }
     // The events each descriptor waits for in the coming sleep.
     void watchForSleep();
 
@@ -62,6 +67,7 @@ class SshCaller {
     bool answerMessage(ssh_message message);
     bool answerChannelRequest(ssh_message message);
     void startCall();
+    void watchChannel();
     void handshake();
     void pumpToModem();
     void pumpToCaller();
@@ -75,13 +81,16 @@ class SshCaller {
     ssh_session session_ = nullptr;
     ssh_event event_ = nullptr;
     ssh_channel channel_ = nullptr;
+    // Only note that the channel has news; its bytes stay in libssh until the pump reads
+    // them, no faster than the modem takes them.
+    ssh_channel_callbacks_struct channelCallbacks_{};
     bool authenticated_ = false;
     int sessionSource_ = 0;
     int lineFd_ = -1;  // the caller's end of the socketpair to the modem
     int lineSource_ = 0;
     bool lineEnded_ = false;
     // Sticky readiness: each side is read only after poll said so, until it runs dry.
-    bool channelData_ = true;
+    bool channelData_ = false;
     bool lineReadable_ = true;  // the modem hung up: nothing more comes from it
     std::string toModem_;       // read from the channel, not yet taken by the modem
     std::string toCaller_;      // read from the modem, not yet taken by the channel

@@ -100,10 +100,25 @@ void SshModemBackend::takeCaller(int fd) {
     callers_.push_back(std::make_unique<SshCaller>(loop_, bind_, fd, std::move(modem)));
 }
 
+void SshModemBackend::flush() {
+    modem_.flush();
+    passOnModemOutput();
+}
+
+// What the modem just wrote into the pairs goes on at once: its before-sleep hook runs
+// just before this backend's, so a block leaves in the turn it was made.
+void SshModemBackend::passOnModemOutput() {
+    if (modem_.bytesSent() == modemSentSeen_) return;
+    modemSentSeen_ = modem_.bytesSent();
+    for (auto& caller : callers_)
+        caller->modemSent();
+}
+
 // Before each sleep: the calls' bytes move, the connections past their deadline and the
 // closed ones go, and the events and the timer for the sleep are set.
 void SshModemBackend::beforeSleep() {
     const int64_t nowMs = loop_.nowMs();
+    passOnModemOutput();
     for (auto& caller : callers_) {
         caller->pump();
         const int64_t deadline = caller->deadlineMs();

@@ -28,7 +28,7 @@ class SshModemBackend : public LineBackend {
 
     bool start(LineDevice& device) override;
     std::string failure() const override { return failure_; }
-    void flush() override { modem_.flush(); }
+    void flush() override;
     void setSpeed(long bitsPerSecond) override { modem_.setSpeed(bitsPerSecond); }
     void setModemControl(bool dtr, bool rts) override { modem_.setModemControl(dtr, rts); }
     void stop() override;
@@ -50,6 +50,7 @@ class SshModemBackend : public LineBackend {
     void onListener();
     void acceptCallers();
     void armTimer();
+    void passOnModemOutput();
 
     EventLoop& loop_;
     std::string address_;
@@ -64,5 +65,6 @@ class SshModemBackend : public LineBackend {
     int timer_ = 0;
     int64_t timerAtMs_ = -1;
     int64_t listenPausedUntil_ = 0;
+    uint64_t modemSentSeen_ = 0;  // the modem's bytesSent() when last passed on
     std::vector<std::unique_ptr<SshCaller>> callers_;
 };

@@ -273,6 +273,7 @@ bool TcpModemBackend::writeOut(Connection& connection) {
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         connection.sent += static_cast<size_t>(sent);
+        bytesSent_ += static_cast<uint64_t>(sent);
     }
     connection.out.clear();
     connection.sent = 0;

@@ -42,6 +42,10 @@ class TcpModemBackend : public LineBackend {
     // are read at once, without a turn of the loop for poll to say so.
     void callerWrote();
 
+    // Bytes handed to callers' sockets so far (a caller in this process reads its end when
+    // this grows, without a turn of the loop for poll to say so).
+    uint64_t bytesSent() const { return bytesSent_; }
+
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }
 
@@ -104,8 +108,9 @@ class TcpModemBackend : public LineBackend {
     bool started_ = false;
     long speed_ = 9600;
     bool dtr_ = true;
-    bool dtrDropped_ = false;           // a drop not yet seen by the modem, even if DTR is up again
-    bool news_ = false;                 // the pass under way brought the host something
+    bool dtrDropped_ = false;  // a drop not yet seen by the modem, even if DTR is up again
+    bool news_ = false;        // the pass under way brought the host something
+    uint64_t bytesSent_ = 0;
     int64_t sentAtUs_ = INT64_MIN / 2;  // when the caller was last sent all that was queued
     // Only with a second core free to run the caller's program (see awaitReply).
     bool awaitReplyAwake_ = false;

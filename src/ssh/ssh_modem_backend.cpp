@@ -24,7 +24,9 @@ SshModemBackend::SshModemBackend(EventLoop& loop, std::string address, int port,
       address_(std::move(address)),
       port_(port),
       hostKey_(std::move(hostKey)),
-      modem_(loop, "", TcpModemBackend::handedCallersOnly, false) {}
+      modem_(loop, "", TcpModemBackend::handedCallersOnly, false),
+      // The timer only ends the sleep; the hook before the next one does the work.
+      timer_(loop, [] {}) {}
 
 SshModemBackend::~SshModemBackend() {
     stop();
@@ -54,8 +56,8 @@ bool SshModemBackend::start(LineDevice& device) {
 void SshModemBackend::stop() {
     if (hook_ != 0) loop_.removeBeforeSleep(hook_);
     if (listenSource_ != 0) loop_.removeSource(listenSource_);
-    if (timer_ != 0) loop_.cancelTimer(timer_);
-    hook_ = listenSource_ = timer_ = 0;
+    timer_.cancel();
+    hook_ = listenSource_ = 0;
     // The modem sends its last bytes into the pairs; each caller passes them on once more.
     modem_.stop();
     for (auto& caller : callers_)
@@ -138,14 +140,5 @@ void SshModemBackend::armTimer() {
         const int64_t deadline = caller->deadlineMs();
         if (deadline >= 0) due = due < 0 ? deadline : std::min(due, deadline);
     }
-    if (due == timerAtMs_ && (timer_ != 0 || due < 0)) return;
-    if (timer_ != 0) loop_.cancelTimer(timer_);
-    timer_ = 0;
-    timerAtMs_ = due;
-    if (due < 0) return;
-    // The timer only ends the sleep; the hook before the next one does the work.
-    timer_ = loop_.addTimer(due, [this] {
-        timer_ = 0;
-        timerAtMs_ = -1;
-    });
+    timer_.armAt(due);
 }

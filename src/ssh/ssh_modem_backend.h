@@ -16,6 +16,7 @@
 #include "platform/line/listen_socket.h"
 #include "platform/line/tcp_modem_backend.h"
 #include "platform/time/event_loop.h"
+#include "platform/time/loop_timer.h"
 #include "ssh/ssh_caller.h"
 #include "ssh/ssh_host_key.h"
 
@@ -62,8 +63,7 @@ class SshModemBackend : public LineBackend {
     ListenSocket listener_;
     int listenSource_ = 0;
     int hook_ = 0;
-    int timer_ = 0;
-    int64_t timerAtMs_ = -1;
+    LoopTimer timer_;  // the first connection's deadline, or the end of an accept pause
     int64_t listenPausedUntil_ = 0;
     uint64_t modemSentSeen_ = 0;  // the modem's bytesSent() when last passed on
     std::vector<std::unique_ptr<SshCaller>> callers_;

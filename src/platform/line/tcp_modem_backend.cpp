@@ -27,7 +27,11 @@ constexpr int64_t acceptPauseMs = 1000;
 }  // namespace
 
 TcpModemBackend::TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode)
-    : loop_(loop), address_(std::move(address)), port_(port), filter_(telnetMode) {}
+    : loop_(loop),
+      address_(std::move(address)),
+      port_(port),
+      timer_(loop, [this] { pass(loop_.nowMs()); }),
+      filter_(telnetMode) {}
 
 TcpModemBackend::~TcpModemBackend() {
     stop();
@@ -71,8 +75,8 @@ void TcpModemBackend::stop() {
         pass(loop_.nowMs());
         loop_.removeBeforeSleep(hook_);
         if (listenSource_ != 0) loop_.removeSource(listenSource_);
-        if (timer_ != 0) loop_.cancelTimer(timer_);
-        hook_ = listenSource_ = timer_ = 0;
+        timer_.cancel();
+        hook_ = listenSource_ = 0;
         started_ = false;
     }
     // Whatever is still queued gets one last try; the port is done.
@@ -393,14 +397,5 @@ void TcpModemBackend::watchForSleep(int64_t nowMs) {
     if (!listening) due = due < 0 ? listenPausedUntil_ : std::min(due, listenPausedUntil_);
     for (const Connection& connection : closing_)
         due = due < 0 ? connection.closeBy : std::min(due, connection.closeBy);
-    if (due == timerAtMs_ && (timer_ != 0 || due < 0)) return;
-    if (timer_ != 0) loop_.cancelTimer(timer_);
-    timer_ = 0;
-    timerAtMs_ = due;
-    if (due < 0) return;
-    timer_ = loop_.addTimer(due, [this] {
-        timer_ = 0;
-        timerAtMs_ = -1;
-        pass(loop_.nowMs());
-    });
+    timer_.armAt(due);
 }

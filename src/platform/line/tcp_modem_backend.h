@@ -14,6 +14,7 @@
 #include "modem/modem.h"
 #include "platform/line/line_backend.h"
 #include "platform/time/event_loop.h"
+#include "platform/time/loop_timer.h"
 
 class TcpModemBackend : public LineBackend {
   public:
@@ -122,8 +123,7 @@ class TcpModemBackend : public LineBackend {
     int listenFd_ = -1;
     int listenSource_ = 0;
     int hook_ = 0;
-    int timer_ = 0;
-    int64_t timerAtMs_ = -1;
+    LoopTimer timer_;  // the modem's next deadline, a closing connection's end
     int64_t listenPausedUntil_ = 0;
     VirtualModem modem_;
     TelnetFilter filter_;

@@ -23,7 +23,8 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--com", "2=tcp:2300", "--drive", "d=/srv/files", "--log",
-                       "calls.log", "--com", "4=/dev/ttyS0", "--drive", "E=/tmp"},
+                       "calls.log", "--com", "4=/dev/ttyS0", "--drive", "E=/tmp", "--com",
+                       "3=ssh:0.0.0.0:2222", "--host-key", "keys/host"},
                       options, error))
         << error;
     EXPECT_EQ(error, "");
@@ -32,7 +33,9 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     EXPECT_FALSE(options.version);
     EXPECT_EQ(options.comLines[1], "");
     EXPECT_EQ(options.comLines[2], "tcp:2300");
+    EXPECT_EQ(options.comLines[3], "ssh:0.0.0.0:2222");
     EXPECT_EQ(options.comLines[4], "/dev/ttyS0");
+    EXPECT_EQ(options.hostKeyFile, "keys/host");
     const std::vector<std::pair<char, std::string>> drives = {{'D', "/srv/files"}, {'E', "/tmp"}};
     EXPECT_EQ(options.drives, drives);
     EXPECT_EQ(options.logFile, "calls.log");
@@ -69,6 +72,8 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--com", "7=tcp:1"}, "--com: no COM port 7 (ports are 1 to 4)"},
         {{"--com", "1=tcp:99999"},
          "--com 1=tcp:99999: line \"tcp:99999\": port 99999 out of range 1-65535"},
+        {{"--host-key"}, "--host-key needs FILE"},
+        {{"--host-key", ""}, "--host-key needs FILE"},
         {{"--drive"}, "--drive needs L=DIR"},
         {{"--drive", "D"}, "--drive needs L=DIR"},
         {{"--drive", "1=/tmp"}, "--drive: 1 is not a drive letter"},

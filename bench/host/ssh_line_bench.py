@@ -24,20 +24,12 @@ import tempfile
 import time
 
 from bench_socket import expect, free_port
+from caller_log_bench import drain_quiet
 from host_bench import cpu_seconds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MIB = 1 << 20
-
-
-def drain_quiet(sock, quiet):
-    sock.settimeout(quiet)
-    try:
-        while sock.recv(65536):
-            pass
-    except socket.timeout:
-        pass
 
 
 class Call:

@@ -7,8 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 packages=(build-essential ccache cmake clang clang-format clang-tidy libclang-rt-14-dev
-          libgtest-dev libgmock-dev lrzsz socat expect telnet tmux python3 python3-xmodem
-          python3-pexpect)
+          libgtest-dev libgmock-dev libssh-dev pkg-config lrzsz socat expect telnet
+          openssh-client tmux python3 python3-xmodem python3-pexpect python3-paramiko)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -14,8 +14,9 @@
 namespace {
 
 // Names of the home directory that are the host's own; a leading "*" stands for any
-// beginning. The caller log is known by its open descriptor, wherever it is.
-constexpr const char* hostFileNames[] = {"QUAYSIDE.CFG", "*.QS"};
+// beginning. The caller log is known by its open descriptor, and the SSH line's private
+// key by its path, wherever they are.
+constexpr const char* hostFileNames[] = {"QUAYSIDE.CFG", "*.QS", "quayside_host_ed25519"};
 
 bool matchesHostName(const char* name, const char* pattern) {
     if (pattern[0] != '*') return strcasecmp(name, pattern) == 0;
@@ -66,6 +67,9 @@ HostFiles::HostFiles() {
         closedir(dir);
     }
     if (session.logFile >= 0 && fstat(session.logFile, &info) == 0) {
+        identities.emplace_back(info.st_dev, info.st_ino);
+    }
+    if (!session.hostKeyFile.empty() && stat(session.hostKeyFile.c_str(), &info) == 0) {
         identities.emplace_back(info.st_dev, info.st_ino);
     }
 }

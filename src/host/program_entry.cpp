@@ -12,8 +12,9 @@
 
 #include "frontdoor/front_door.h"
 #include "host/host.h"
-#include "platform/disk/disk_space.h"
 #include "host/node_link.h"
+#include "host/ssh_line.h"
+#include "platform/disk/disk_space.h"
 #include "platform/disk/drives.h"
 #include "platform/line/com_ports.h"
 #include "platform/line/line_address.h"
@@ -88,15 +89,24 @@ bool setUpDrives(const ProgramOptions& options, std::string& error) {
     return false;
 }
 
-void setUpComPorts(const ProgramOptions& options) {
+// False with error set when an SSH line's host key cannot be used.
+bool setUpComPorts(const ProgramOptions& options, std::string& error) {
+    std::shared_ptr<const SshHostKey> hostKey;
     for (int com = 1; com <= comPortCount; ++com) {
         std::string text =
             options.comLines[com].empty() ? defaultLineAddress : options.comLines[com];
         LineAddress line;
         std::string ignored;
         if (!parseLineAddress(text, line, ignored)) continue;  // checked with the options
-        comSetFactory(com, [line]() { return makeLineBackend(line); });
+        if (line.kind != LineKind::ssh) {
+            comSetFactory(com, [line]() { return makeLineBackend(line); });
+            continue;
+        }
+        if (hostKey == nullptr) hostKey = loadSshHostKey(options.hostKeyFile, error);
+        if (hostKey == nullptr) return false;
+        comSetFactory(com, sshLineFactory(line, hostKey));
     }
+    return true;
 }
 
 // Several lines: the front door, with the lines to listen on and what every node is told.
@@ -187,7 +197,11 @@ int quaysideMain(int argc, char** argv) {
     diskSetReserve(options.diskReserveMib * 1024 * 1024);
     if (options.node > 0) return runNodeProgram(options);
     if (options.nodes > 1) return runFrontDoorProgram(options);
-    setUpComPorts(options);
+    if (!setUpComPorts(options, error)) {
+        std::fprintf(stderr, "quayside: %s\n", error.c_str());
+        callerLogClose();
+        return 1;
+    }
     installStopSignals();
     screenStartPainter(options.headless);
     keyboardStart();

@@ -12,7 +12,8 @@
 
 const char programHelp[] =
     "Usage: quayside [--com N=LINE]... [--drive L=DIR]... [--nodes N] [--log FILE]\n"
-    "                [--disk-reserve MIB] [--headless] [--help] [--version]\n"
+    "                [--disk-reserve MIB] [--host-key FILE] [--headless] [--help]\n"
+    "                [--version]\n"
     "\n"
     "Quayside is a single-line dial-in host. Start it in the BBS directory, which holds:\n"
     "  QUAYSIDE.CFG   the configuration: PORT:, BAUD:, INIT:, START:, USER: lines and more\n"
@@ -26,6 +27,7 @@ const char programHelp[] =
     "                 the port the host opens. LINE is one of:\n"
     "                   telnet:[ADDR:]PORT  the built-in virtual modem for telnet callers\n"
     "                   tcp:[ADDR:]PORT     the same for raw TCP callers\n"
+    "                   ssh:[ADDR:]PORT     the same for SSH callers (encrypted)\n"
     "                   /dev/ttyS0 (any device path)  a real serial port with a modem\n"
     "                 Default for every port: telnet:127.0.0.1:2323 (loopback only; give\n"
     "                 telnet:0.0.0.0:2323 to take calls from other machines).\n"
@@ -43,6 +45,9 @@ const char programHelp[] =
     "  --disk-reserve MIB  an upload stops (and fails) before the free space of its\n"
     "                 disk would fall below MIB mebibytes; 64 unless given. Mail is\n"
     "                 saved whatever the free space\n"
+    "  --host-key FILE  the SSH line's private host key (default: quayside_host_ed25519\n"
+    "                 in the BBS directory, made at the first start). It must be readable\n"
+    "                 by its owner alone; its fingerprint is shown and logged at start-up\n"
     "  --headless     do not paint the local screen (also when output is no terminal);\n"
     "                 start-up errors and the abort report still go to standard output\n"
     "  --help         this text\n"
@@ -52,6 +57,8 @@ const char programHelp[] =
     "raw TCP client on a tcp: port). The modem rings the host, which answers, sends ten\n"
     "dots and the welcome text, and asks for first name, last name and password. One\n"
     "caller at a time on a line (N with --nodes N); one more hears that the line is busy.\n"
+    "On an ssh: port a caller runs `ssh -p PORT bbs@HOST` (any user name, no password)\n"
+    "and sees the same.\n"
     "\n"
     "A real modem: connect it to a serial port, give --com 1=/dev/ttyS0 (or\n"
     "/dev/ttyUSB0...) with PORT:1, set BAUD: to the speed the host should talk to the\n"
@@ -74,6 +81,7 @@ enum OptionCode : int {
     optionDiskReserve,
     optionNodes,
     optionNode,
+    optionHostKey,
 };
 
 const option longOptions[] = {
@@ -83,6 +91,7 @@ const option longOptions[] = {
     {"disk-reserve", required_argument, nullptr, optionDiskReserve},
     {"nodes", required_argument, nullptr, optionNodes},
     {"node", required_argument, nullptr, optionNode},
+    {"host-key", required_argument, nullptr, optionHostKey},
     {"headless", no_argument, nullptr, optionHeadless},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
@@ -256,6 +265,13 @@ bool parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::st
                                    named == optionNodes ? options.nodes : options.node, error)) {
                     return false;
                 }
+                break;
+            case optionHostKey:
+                if (code == ':' || optarg[0] == '\0') {
+                    error = "--host-key needs FILE";
+                    return false;
+                }
+                options.hostKeyFile = optarg;
                 break;
             case optionCom:
             case optionDrive:

@@ -68,6 +68,7 @@ struct SessionState {
     int logFile = -1;
     bool logToStandardError = true;
     char logPortName[8] = "COM1";
+    std::string hostKeyFile;  // the SSH line's private key, by its real path ("": none)
     int logNode = 0;  // behind a front door: the node's number, named on every line
     std::function<void(const std::string& caller, const std::string& event)> logTap;
 };

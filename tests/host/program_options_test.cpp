@@ -23,7 +23,8 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--com", "2=tcp:2300", "--drive", "d=/srv/files", "--log",
-                       "calls.log", "--com", "4=/dev/ttyS0", "--drive", "E=/tmp"},
+                       "calls.log", "--com", "4=/dev/ttyS0", "--drive", "E=/tmp", "--com",
+                       "3=ssh:0.0.0.0:2222", "--host-key", "keys/host"},
                       options, error))
         << error;
     EXPECT_EQ(error, "");
@@ -32,7 +33,9 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     EXPECT_FALSE(options.version);
     EXPECT_EQ(options.comLines[1], "");
     EXPECT_EQ(options.comLines[2], "tcp:2300");
+    EXPECT_EQ(options.comLines[3], "ssh:0.0.0.0:2222");
     EXPECT_EQ(options.comLines[4], "/dev/ttyS0");
+    EXPECT_EQ(options.hostKeyFile, "keys/host");
     const std::vector<std::pair<char, std::string>> drives = {{'D', "/srv/files"}, {'E', "/tmp"}};
     EXPECT_EQ(options.drives, drives);
     EXPECT_EQ(options.logFile, "calls.log");
@@ -102,6 +105,8 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--disk-reserve", "64M"}, "--disk-reserve needs MIB, a whole number of mebibytes"},
         {{"--disk-reserve", "8796093022208"},
          "--disk-reserve needs MIB, a whole number of mebibytes"},
+        {{"--host-key"}, "--host-key needs FILE"},
+        {{"--host-key", ""}, "--host-key needs FILE"},
         {{"--drive"}, "--drive needs L=DIR"},
         {{"--drive", "D"}, "--drive needs L=DIR"},
         {{"--drive", "1=/tmp"}, "--drive: 1 is not a drive letter"},

@@ -22,6 +22,8 @@ TEST(LineAddress, Forms) {
         {"tcp:0.0.0.0:23", LineKind::tcp, "0.0.0.0", 23, ""},
         {"tcp:[::1]:65535", LineKind::tcp, "::1", 65535, ""},
         {"telnet:localhost:1", LineKind::telnet, "localhost", 1, ""},
+        {"ssh:2222", LineKind::ssh, "127.0.0.1", 2222, ""},
+        {"ssh:[::1]:22", LineKind::ssh, "::1", 22, ""},
         {"/dev/ttyUSB0", LineKind::device, "", 0, "/dev/ttyUSB0"},
     };
     for (const Case& c : cases) {
@@ -36,8 +38,9 @@ TEST(LineAddress, Forms) {
 }
 
 TEST(LineAddress, Rejected) {
-    for (const char* bad : {"", "telnet:", "telnet:0", "tcp:65536", "tcp:12ab", "telnet::23",
-                            "ttyS0", "serial:/dev/ttyS0", "tcp:127.0.0.1:"}) {
+    for (const char* bad :
+         {"", "telnet:", "telnet:0", "tcp:65536", "tcp:12ab", "telnet::23", "ttyS0",
+          "serial:/dev/ttyS0", "tcp:127.0.0.1:", "ssh:", "ssh:0", "sftp:22"}) {
         LineAddress line;
         std::string error;
         EXPECT_FALSE(parseLineAddress(bad, line, error)) << bad;

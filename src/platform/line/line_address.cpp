@@ -42,8 +42,9 @@ bool parseListen(const std::string& rest, LineAddress& out, std::string& error) 
 
 bool parseLineAddress(const std::string& text, LineAddress& out, std::string& error) {
     LineAddress parsed;
-    if (text.rfind("telnet:", 0) == 0 || text.rfind("tcp:", 0) == 0) {
-        parsed.kind = text[1] == 'e' ? LineKind::telnet : LineKind::tcp;
+    const bool ssh = text.rfind("ssh:", 0) == 0;
+    if (text.rfind("telnet:", 0) == 0 || text.rfind("tcp:", 0) == 0 || ssh) {
+        parsed.kind = ssh ? LineKind::ssh : text[1] == 'e' ? LineKind::telnet : LineKind::tcp;
         if (!parseListen(text.substr(text.find(':') + 1), parsed, error)) {
             error = "line \"" + text + "\": " + error;
             return false;
@@ -53,7 +54,8 @@ bool parseLineAddress(const std::string& text, LineAddress& out, std::string& er
         parsed.devicePath = text;
     } else {
         error =
-            "line \"" + text + "\": expected telnet:[ADDR:]PORT, tcp:[ADDR:]PORT or a device path";
+            "line \"" + text +
+            "\": expected telnet:[ADDR:]PORT, tcp:[ADDR:]PORT, ssh:[ADDR:]PORT or a device path";
         return false;
     }
     out = parsed;
@@ -61,6 +63,7 @@ bool parseLineAddress(const std::string& text, LineAddress& out, std::string& er
 }
 
 std::unique_ptr<LineBackend> makeLineBackend(const LineAddress& line) {
+    if (line.kind == LineKind::ssh) return nullptr;
     if (line.kind == LineKind::device)
         return std::make_unique<SerialDeviceBackend>(eventLoop(), line.devicePath);
     return std::make_unique<TcpModemBackend>(eventLoop(), line.listenAddress, line.port,

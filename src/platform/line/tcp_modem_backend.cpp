@@ -27,7 +27,11 @@ constexpr int64_t acceptPauseMs = 1000;
 }  // namespace
 
 TcpModemBackend::TcpModemBackend(EventLoop& loop, std::string address, int port, bool telnetMode)
-    : loop_(loop), address_(std::move(address)), port_(port), filter_(telnetMode) {}
+    : loop_(loop),
+      address_(std::move(address)),
+      port_(port),
+      timer_(loop, [this] { pass(loop_.nowMs()); }),
+      filter_(telnetMode) {}
 
 TcpModemBackend::~TcpModemBackend() {
     stop();
@@ -53,9 +57,12 @@ bool TcpModemBackend::start(LineDevice& device) {
         listenSource_ =
             loop_.addSource(listenFd_, POLLIN, [this](short revents) { onListener(revents); });
     }
+    // A caller in this process (the SSH line) answers through the loop: looking for its
+    // answer awake would only keep it from running.
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    awaitReplyAwake_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+    awaitReplyAwake_ = !callersInThisProcess_ &&
+                       sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
     hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
     started_ = true;
     return true;
@@ -66,9 +73,9 @@ void TcpModemBackend::stop() {
         // The host's last bytes and its DTR drop, queued just before it closed the port.
         pass(loop_.nowMs());
         loop_.removeBeforeSleep(hook_);
-        loop_.removeSource(listenSource_);
-        if (timer_ != 0) loop_.cancelTimer(timer_);
-        hook_ = listenSource_ = timer_ = 0;
+        if (listenSource_ != 0) loop_.removeSource(listenSource_);
+        timer_.cancel();
+        hook_ = listenSource_ = 0;
         started_ = false;
     }
     // Whatever is still queued gets one last try; the port is done.
@@ -174,6 +181,12 @@ void TcpModemBackend::takeCaller(int fd) {
     pass(loop_.nowMs());
 }
 
+void TcpModemBackend::callerWrote() {
+    if (!started_ || caller_.fd < 0) return;
+    callerReady_ = true;
+    pass(loop_.nowMs());
+}
+
 // A new connection rings the modem, or hears that the line is busy.
 void TcpModemBackend::answer(int fd, int64_t nowMs) {
     const int on = 1;
@@ -269,6 +282,7 @@ bool TcpModemBackend::writeOut(Connection& connection) {
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         connection.sent += static_cast<size_t>(sent);
+        bytesSent_ += static_cast<uint64_t>(sent);
         if (&connection == &caller_) delivered_ += static_cast<uint64_t>(sent);
     }
     connection.out.clear();
@@ -368,7 +382,8 @@ void TcpModemBackend::awaitReply() {
 // next deadline or a closing connection's end.
 void TcpModemBackend::watchForSleep(int64_t nowMs) {
     const bool listening = nowMs >= listenPausedUntil_;
-    loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
+    if (listenSource_ != 0)
+        loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
     if (caller_.fd >= 0) {
         short events = 0;
         const bool wantRead =
@@ -388,14 +403,5 @@ void TcpModemBackend::watchForSleep(int64_t nowMs) {
     if (!listening) due = due < 0 ? listenPausedUntil_ : std::min(due, listenPausedUntil_);
     for (const Connection& connection : closing_)
         due = due < 0 ? connection.closeBy : std::min(due, connection.closeBy);
-    if (due == timerAtMs_ && (timer_ != 0 || due < 0)) return;
-    if (timer_ != 0) loop_.cancelTimer(timer_);
-    timer_ = 0;
-    timerAtMs_ = due;
-    if (due < 0) return;
-    timer_ = loop_.addTimer(due, [this] {
-        timer_ = 0;
-        timerAtMs_ = -1;
-        pass(loop_.nowMs());
-    });
+    timer_.armAt(due);
 }

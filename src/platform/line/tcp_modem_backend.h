@@ -14,6 +14,7 @@
 #include "modem/modem.h"
 #include "platform/line/line_backend.h"
 #include "platform/time/event_loop.h"
+#include "platform/time/loop_timer.h"
 
 class TcpModemBackend : public LineBackend {
   public:
@@ -41,6 +42,17 @@ class TcpModemBackend : public LineBackend {
     void takeCaller(int fd);
     // The same, for a caller of the given kind: telnet, or raw TCP.
     void takeCaller(int fd, bool telnetMode);
+    // Every caller comes from another line in this process (the SSH line), which runs only
+    // when the loop turns: set before start.
+    void setCallersInThisProcess() { callersInThisProcess_ = true; }
+
+    // The caller's socket has bytes now (a caller in this process just wrote them): they
+    // are read at once, without a turn of the loop for poll to say so.
+    void callerWrote();
+
+    // Bytes handed to callers' sockets so far (a caller in this process reads its end when
+    // this grows, without a turn of the loop for poll to say so).
+    uint64_t bytesSent() const { return bytesSent_; }
 
     // The port listened on, once started.
     int boundPort() const { return boundPort_; }
@@ -104,12 +116,14 @@ class TcpModemBackend : public LineBackend {
     bool started_ = false;
     long speed_ = 9600;
     bool dtr_ = true;
-    bool dtrDropped_ = false;           // a drop not yet seen by the modem, even if DTR is up again
-    bool news_ = false;                 // the pass under way brought the host something
+    bool dtrDropped_ = false;  // a drop not yet seen by the modem, even if DTR is up again
+    bool news_ = false;        // the pass under way brought the host something
+    uint64_t bytesSent_ = 0;
     int64_t sentAtUs_ = INT64_MIN / 2;  // when the caller was last sent all that was queued
     uint64_t delivered_ = 0;            // bytes the caller's connection has taken
     // Only with a second core free to run the caller's program (see awaitReply).
     bool awaitReplyAwake_ = false;
+    bool callersInThisProcess_ = false;
     // Sticky readiness: accept and recv are tried only after poll said so, until they find
     // nothing more; a pass then costs no system call that finds nothing.
     bool listenReady_ = true;
@@ -118,8 +132,7 @@ class TcpModemBackend : public LineBackend {
     int listenFd_ = -1;
     int listenSource_ = 0;
     int hook_ = 0;
-    int timer_ = 0;
-    int64_t timerAtMs_ = -1;
+    LoopTimer timer_;  // the modem's next deadline, a closing connection's end
     int64_t listenPausedUntil_ = 0;
     VirtualModem modem_;
     TelnetFilter filter_;

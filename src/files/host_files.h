@@ -1,6 +1,6 @@
 // The host's own files: the configuration (QUAYSIDE.CFG, every password), the mail files
-// (*.QS), the caller log and the SSH line's private key. No caller may fetch, see listed or replace one, whatever
-// name, directory, drive or link, hard or symbolic, leads to it.
+// (*.QS), the caller log and the SSH line's private key. No caller may fetch, see listed
+// or replace one, whatever name, directory, drive or link, hard or symbolic, leads to it.
 //
 // They are known by name in the home directory (where a new one may still appear), and
 // everywhere by identity: the device and inode of the file itself, so that a hard link

@@ -76,8 +76,8 @@ struct ProgramOptions {
     std::string logFile;                               // --log FILE: the caller log
     int64_t diskReserveMib = defaultDiskReserveMib;    // --disk-reserve MIB: left free by uploads
     int nodes = 1;                                     // --nodes N: a front door and N nodes
-    int node = 0;  // --node K (hidden): node K behind a front door, which started it
-    std::string hostKeyFile;                           // --host-key FILE: the SSH key
+    int node = 0;             // --node K (hidden): node K behind a front door, which started it
+    std::string hostKeyFile;  // --host-key FILE: the SSH key
     bool headless = false;
     bool help = false;
     bool version = false;

@@ -69,7 +69,7 @@ struct SessionState {
     bool logToStandardError = true;
     char logPortName[8] = "COM1";
     std::string hostKeyFile;  // the SSH line's private key, by its real path ("": none)
-    int logNode = 0;  // behind a front door: the node's number, named on every line
+    int logNode = 0;          // behind a front door: the node's number, named on every line
     std::function<void(const std::string& caller, const std::string& event)> logTap;
 };
 extern SessionState session;

@@ -61,8 +61,8 @@ bool TcpModemBackend::start(LineDevice& device) {
     // answer awake would only keep it from running.
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    awaitReplyAwake_ = !callersInThisProcess_ &&
-                       sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+    awaitReplyAwake_ = !callersInThisProcess_ && sched_getaffinity(0, sizeof cores, &cores) == 0 &&
+                       CPU_COUNT(&cores) > 1;
     hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
     started_ = true;
     return true;

@@ -82,6 +82,26 @@ class Host:
                 time.sleep(0.2)
         raise AssertionError("host never listened on %d" % self.port)
 
+    def wait_for_output(self, text, timeout=30):
+        """Waits until the host's output (the caller log on standard error, reports on
+        standard output) holds `text`; returns that output. Fails at once if the host
+        exits first."""
+        end = time.time() + timeout
+        while True:
+            output = self.text()
+            if text in output:
+                return output
+            if self.process.poll() is not None:
+                raise AssertionError("host exited before writing %r: %s" % (text, output))
+            if time.time() > end:
+                raise AssertionError("host never wrote %r; wrote: %s" % (text, output[-800:]))
+            time.sleep(0.05)
+
+    def wait_started(self, timeout=15):
+        """Waits until the host has set up its modem and waits for calls, without ringing
+        it as a test connection would."""
+        self.wait_for_output("host started", timeout)
+
     def stop(self, timeout=30):
         if self.process.poll() is None:
             self.process.terminate()
@@ -104,6 +124,7 @@ class Caller:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
         self.received = b""
         self.seen = 0  # what expect() has already matched
+        self.last_data_at = time.monotonic()  # when the latest bytes came from the host
 
     def read_for(self, seconds):
         end = time.time() + seconds
@@ -120,6 +141,7 @@ class Caller:
             return True
         if not data:
             return False
+        self.last_data_at = time.monotonic()
         self.received += self.decode(data)
         return True
 
@@ -139,6 +161,21 @@ class Caller:
             if not self._read(0.2):
                 raise AssertionError("connection closed waiting for %r; got %r"
                                      % (text, self.received[-400:]))
+
+    def wait_quiet(self, span, timeout=30):
+        """Reads until nothing has come from the host for `span` seconds, counted from the
+        last byte that came."""
+        end = time.time() + timeout
+        while True:
+            left = self.last_data_at + span - time.monotonic()
+            if left <= 0:
+                return
+            if time.time() > end:
+                raise AssertionError("the line never went quiet for %.1f s; got %r"
+                                     % (span, self.received[-400:]))
+            if not self._read(min(0.2, left)):
+                raise AssertionError("connection closed waiting for quiet; got %r"
+                                     % self.received[-400:])
 
     def send(self, data):
         self.sock.sendall(data)
@@ -184,6 +221,14 @@ def served_within(port, seconds, prompt=b"    Enter First Name : "):
             if time.time() + REDIAL_PAUSE > end:
                 raise AssertionError("no caller served within %d s" % seconds)
             time.sleep(REDIAL_PAUSE)
+
+
+def hold_span(since, span):
+    """Lets `span` seconds pass from the moment `since` (time.monotonic()): for a span that
+    is itself the behaviour under test (a caller's pause), never for a wait on the host."""
+    left = since + span - time.monotonic()
+    if left > 0:
+        time.sleep(left)
 
 
 def tmux(*args):

@@ -69,7 +69,8 @@ class CallerLog(unittest.TestCase):
         self.assertTrue(caller.wait_closed(30), "the host never hung up")
         caller.close()
 
-        time.sleep(2)
+        # The next caller dials at once: a ring while the host restarts its modem after the
+        # refused call is answered once the modem is back.
         caller = Caller(self.host.port)
         caller.expect(b"    Enter First Name : ", timeout=40)
         caller.send(b"Mary Jones secret\r")
@@ -89,7 +90,7 @@ class CallerLog(unittest.TestCase):
         caller.send(b"\r")
         self.assertTrue(caller.wait_closed(30), "the host never hung up")
         caller.close()
-        time.sleep(1)
+        self.host.wait_for_output("hang-up: goodbye (G)")
         self.assertEqual(self.host.stop(), 0, self.host.text())
 
         with open(self.log, encoding="latin-1") as f:

@@ -9,7 +9,6 @@ import struct
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -236,7 +235,8 @@ def cancel_flood_and_dropped_line(check, host, telnet):
         line.expect(b"\x06")
     line.close()
     cleanup(session.scratch)
-    time.sleep(1)
+    # The host has seen the drop once it logs the cut-off upload, the blocks in place.
+    host.wait_for_output("upload: PART.BIN, ")
     session = Session(check, host, telnet)
     with open(session.area("PART.BIN"), "rb") as f:
         check.assertEqual(f.read(), b"".join(blocks))

@@ -3,7 +3,6 @@ wrapped line and control bytes in the text), and the addressee, in a later telne
 is told of it, reads it and deletes it."""
 import os
 import sys
-import time
 import unittest
 
 import pexpect
@@ -50,7 +49,8 @@ class MailCall(unittest.TestCase):
             self.assertTrue(stored.endswith(
                 b"\r\n\r\n\r\n" + LONG_LINE[:-7].encode() + b"\r\narrives\r\n.\r\n"), stored)
 
-            time.sleep(4)  # the modem is restarted after the call
+            # The reader dials at once: a ring while the host restarts its modem after the
+            # call is answered once the modem is back.
             reader = pexpect.spawn("telnet 127.0.0.1 %d" % host.port, timeout=40,
                                    encoding="latin-1")
             reader.expect_exact("    Enter First Name : ")

@@ -7,11 +7,14 @@ import subprocess
 import threading
 import time
 
-from e2e_support import Caller
+from e2e_support import Caller, hold_span
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 # The opening of block 1, 128 or 1024 bytes long.
 BLOCK_ONE = re.compile(b"[\x01\x02]\x01\xfe")
+# A caller who starts the transfer program by hand does so this long after the host's
+# last text, when the host's quiet second has passed.
+HAND_START_AFTER = 1.2
 PEER = os.path.join(os.environ.get("QUAYSIDE_SOURCE_DIR", "."), "tests", "xmodem",
                     "xmodem_peer.py")
 
@@ -107,8 +110,10 @@ class Line(Caller):
         the host's block 1 (None when none came).
         """
         if settle:
-            # As a caller starting a program by hand: after the host's quiet second.
-            time.sleep(1.2)
+            # A caller starts the program by hand, a moment after the host's text: the
+            # host's opening purge (a second without a byte from the caller) sends
+            # nothing and ends unseen, so this is a span of the caller's, not a wait.
+            hold_span(self.last_data_at, HAND_START_AFTER)
         started = time.monotonic()
         transcript_start = len(self.received)
         self.first_block_after = None

@@ -61,7 +61,10 @@ class SshCall(unittest.TestCase):
             with socket.create_connection(("127.0.0.1", local_port), timeout=10) as through:
                 self.assertEqual(through.recv(100), b"")
         finally:
-            forward.terminate()
+            # ssh reports the refusal before it closes the forwarded connection. SIGKILL,
+            # since OpenSSH 9.2's client can miss a SIGTERM that comes while it waits in
+            # poll (the call restarts) and then waits on.
+            forward.kill()
             forward_errors = forward.communicate(timeout=10)[1]
         self.assertIn(b"open failed", forward_errors)
         # A second caller hears that the line is busy, and is hung up on.

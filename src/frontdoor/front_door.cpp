@@ -17,7 +17,8 @@ FrontDoor::FrontDoor(EventLoop& loop, const FrontDoorOptions& options)
       options_(options),
       table_(options.nodes),
       nodes_(static_cast<size_t>(options.nodes)),
-      busy_(loop) {
+      busy_(loop),
+      sshBusy_(loop, options.hostKey) {
     devNull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
     boardWanted_ = !options.headless && isatty(STDOUT_FILENO) != 0;
     // A log line on the terminal the board is painted on would tear it: the nodes' go to
@@ -30,6 +31,7 @@ FrontDoor::~FrontDoor() {
     for (Node& node : nodes_)
         closeNode(node);
     busy_.closeAll();
+    sshBusy_.closeAll();
     if (boardTimer_ != 0) loop_.cancelTimer(boardTimer_);
     if (devNull_ >= 0) close(devNull_);
 }
@@ -60,6 +62,7 @@ int FrontDoor::run() {
     stopping_ = true;
     closeListeners();
     busy_.closeAll();
+    sshBusy_.closeAll();
     stopNodes();
     keyboardStop();
     screenStopPainter();

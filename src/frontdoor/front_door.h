@@ -3,10 +3,14 @@
 // same BBS directory.
 //
 // Contract:
-// - The front door owns the listeners of the virtual-modem lines (telnet, raw TCP; each
-//   listener keeps its kind, and the kind goes to the node with the caller). An accepted
-//   caller is handed to a free node with SCM_RIGHTS; from then on its bytes go straight
-//   between caller and node. With every node busy, the caller gets the busy text.
+// - The front door owns the listeners of the virtual-modem lines (telnet, raw TCP, SSH;
+//   each listener keeps its kind, and the kind goes to the node with the caller). An
+//   accepted caller is handed to a free node with SCM_RIGHTS; from then on its bytes go
+//   straight between caller and node (an SSH caller's handshake too: the node speaks SSH
+//   with it). With every node busy, the caller gets the busy text; an SSH caller gets it
+//   over SSH, from the front door's own handshake with it.
+// - The SSH host key is read (or made) once, before the front door starts, and its path
+//   goes to the nodes with their arguments.
 // - A node that ends is started again after a pause; its callers were hung up when it
 //   ended. A node that does not take a caller handed to it in time is stopped and
 //   restarted, and the caller hears the busy text.
@@ -18,10 +22,12 @@
 // - Everything waits in the one event loop; nothing blocks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/line/line_address.h"
+#include "ssh/ssh_host_key.h"
 
 struct FrontDoorLine {
     int com = 1;  // the COM port it was given for, as reports name it
@@ -31,7 +37,8 @@ struct FrontDoorLine {
 struct FrontDoorOptions {
     int nodes = 1;
     std::vector<FrontDoorLine> lines;
-    std::vector<std::string> nodeArguments;  // every node gets these (--drive, --log)
+    std::vector<std::string> nodeArguments;     // every node gets these (--drive, --log)
+    std::shared_ptr<const SshHostKey> hostKey;  // with an ssh: line: for its busy callers
     bool headless = false;
 };
 

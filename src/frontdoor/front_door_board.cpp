@@ -31,8 +31,10 @@ void putText(int row, int column, const std::string& text, uint8_t attribute) {
 }
 
 std::string lineText(const FrontDoorLine& line) {
-    return (line.address.kind == LineKind::telnet ? "telnet " : "tcp ") +
-           line.address.listenAddress + ":" + std::to_string(line.address.port);
+    const char* kind = line.address.kind == LineKind::telnet ? "telnet "
+                       : line.address.kind == LineKind::ssh  ? "ssh "
+                                                             : "tcp ";
+    return kind + line.address.listenAddress + ":" + std::to_string(line.address.port);
 }
 
 std::string centred(const std::string& text) {

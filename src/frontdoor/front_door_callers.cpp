@@ -22,6 +22,14 @@ constexpr int64_t acceptPauseMs = 1000;
 
 bool FrontDoor::openListeners() {
     for (const FrontDoorLine& line : options_.lines) {
+        if (line.address.kind == LineKind::ssh && !sshBusy_.start()) {
+            // As the single-line host reports an SSH line it cannot open.
+            std::printf("COM%d: ssh:%s:%d: the host key cannot be used\n", line.com,
+                        line.address.listenAddress.c_str(), line.address.port);
+            reportAbort("\n\n\nQuayside Execution Aborted!\n\nFailed to open COM" +
+                        std::to_string(line.com) + "\n\n\n");
+            return false;
+        }
         Listener listener;
         listener.line = line;
         int bound = 0;
@@ -79,7 +87,7 @@ void FrontDoor::acceptCallers(size_t index) {
 void FrontDoor::handOver(int fd, const FrontDoorLine& line) {
     const int free = stopping_ ? -1 : table_.pickFree();
     if (free < 0) {
-        busy_.add(fd, busyText);
+        sendBusy(fd, line.address.kind);
         return;
     }
     Node& node = nodes_[static_cast<size_t>(free)];
@@ -89,15 +97,25 @@ void FrontDoor::handOver(int fd, const FrontDoorLine& line) {
     const std::string bytes = encodeNodeMessage(message);
     if (sendWithDescriptor(node.channel, bytes.data(), bytes.size(), fd) < 0) {
         // A node whose socket is full or gone takes nobody: it is as good as busy.
-        busy_.add(fd, busyText);
+        sendBusy(fd, line.address.kind);
         return;
     }
     // Kept until the node says it rings: a node that never takes it cannot hold the caller.
     node.handedFd = fd;
+    node.handedKind = line.address.kind;
     table_.handed(free, loop_.nowMs());
     node.handTimer =
         loop_.addTimer(loop_.nowMs() + handOverLimitMs, [this, free] { handOverExpired(free); });
     paintBoard();
+}
+
+// The busy text, as the caller's line speaks: over SSH to an SSH client, plain otherwise.
+void FrontDoor::sendBusy(int fd, LineKind kind) {
+    if (kind == LineKind::ssh) {
+        sshBusy_.add(fd);
+    } else {
+        busy_.add(fd, busyText);
+    }
 }
 
 void FrontDoor::forgetHandedCaller(Node& node) {
@@ -113,7 +131,7 @@ void FrontDoor::handOverExpired(int index) {
     Node& node = nodes_[static_cast<size_t>(index)];
     node.handTimer = 0;
     if (node.handedFd >= 0) {
-        busy_.add(node.handedFd, busyText);
+        sendBusy(node.handedFd, node.handedKind);
         node.handedFd = -1;
     }
     log(index, "node did not take its caller; stopped");

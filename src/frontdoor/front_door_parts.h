@@ -11,6 +11,7 @@
 #include "frontdoor/front_door.h"
 #include "frontdoor/node_message.h"
 #include "frontdoor/node_table.h"
+#include "frontdoor/ssh_busy_callers.h"
 #include "platform/time/event_loop.h"
 
 class FrontDoor {
@@ -46,6 +47,7 @@ class FrontDoor {
         int channel = -1;
         int channelSource = 0;
         int handedFd = -1;  // the caller handed over, until the node says it rings
+        LineKind handedKind = LineKind::telnet;
         int handTimer = 0;
         int restartTimer = 0;
         std::string abortReport;
@@ -58,6 +60,7 @@ class FrontDoor {
     void handOver(int fd, const FrontDoorLine& line);
     void handOverExpired(int node);
     void forgetHandedCaller(Node& node);
+    void sendBusy(int fd, LineKind kind);
 
     // Nodes (front_door_nodes.cpp)
     bool startNode(int node);
@@ -85,6 +88,7 @@ class FrontDoor {
     std::vector<Listener> listeners_;
     std::vector<Node> nodes_;
     BusyCallers busy_;
+    SshBusyCallers sshBusy_;
     std::string abortReport_;
     bool stopping_ = false;
     bool boardWanted_ = false;  // the board is painted once the nodes are started

@@ -12,6 +12,7 @@
 #include "platform/screen/terminal_painter.h"
 #include "platform/time/deadline.h"
 #include "session/caller_log.h"
+#include "ssh/ssh_modem_backend.h"
 
 // The virtual modem without a listener, which the link knows while the port is open.
 class NodeLink::Modem : public TcpModemBackend {
@@ -28,20 +29,49 @@ class NodeLink::Modem : public TcpModemBackend {
     TcpModemBackend*& slot_;
 };
 
-namespace {
+// With an ssh: line at the front door: the same virtual modem inside the SSH line's
+// backend, which has no listener either. SSH callers go to the backend, which speaks SSH
+// with them and rings the modem at their shell request; telnet and raw TCP callers go
+// straight into its modem.
+class NodeLink::SshModem : public SshModemBackend {
+  public:
+    SshModem(EventLoop& loop, std::shared_ptr<const SshHostKey> hostKey,
+             TcpModemBackend*& modemSlot, SshModemBackend*& sshSlot)
+        : SshModemBackend(loop, "", TcpModemBackend::handOverOnly, std::move(hostKey)),
+          modemSlot_(modemSlot),
+          sshSlot_(sshSlot) {
+        modemSlot_ = &modem();
+        sshSlot_ = this;
+    }
+    ~SshModem() override {
+        modemSlot_ = nullptr;
+        sshSlot_ = nullptr;
+    }
+    SshModem(const SshModem&) = delete;
+    SshModem& operator=(const SshModem&) = delete;
+
+  private:
+    TcpModemBackend*& modemSlot_;
+    SshModemBackend*& sshSlot_;
+};
+
+namespace {}  // namespace
 
 // How each kind of line's caller goes into the node's line; a kind added later (another
 // backend that takes an accepted socket) is a row here.
-struct CallerKindRow {
+struct NodeLink::CallerKindRow {
     LineKind kind;
-    bool telnetMode;
+    void (NodeLink::*take)(int fd);
 };
-constexpr CallerKindRow callerKinds[] = {{LineKind::telnet, true}, {LineKind::tcp, false}};
+const NodeLink::CallerKindRow NodeLink::callerKinds[] = {
+    {LineKind::telnet, &NodeLink::takeTelnet},
+    {LineKind::tcp, &NodeLink::takeTcp},
+    {LineKind::ssh, &NodeLink::takeSsh},
+};
 
-}  // namespace
-
-NodeLink::NodeLink(EventLoop& loop, int node, int channel, int screen)
-    : loop_(loop), channel_(channel), screen_(screen) {
+NodeLink::NodeLink(EventLoop& loop, int node, int channel, int screen,
+                   std::shared_ptr<const SshHostKey> hostKey)
+    : loop_(loop), channel_(channel), screen_(screen), hostKey_(std::move(hostKey)) {
     source_ = loop_.addSource(channel_, POLLIN, [this](short) { onChannel(); });
     callerLogSetNode(node);
     callerLogSetTap([this](const std::string& caller, const std::string& event) {
@@ -55,6 +85,7 @@ NodeLink::~NodeLink() {
 }
 
 std::unique_ptr<LineBackend> NodeLink::makeBackend() {
+    if (hostKey_ != nullptr) return std::make_unique<SshModem>(loop_, hostKey_, modem_, ssh_);
     return std::make_unique<Modem>(loop_, modem_);
 }
 
@@ -103,17 +134,33 @@ void NodeLink::onChannel() {
 void NodeLink::takeCaller(uint8_t kind, int fd) {
     // A W on another node came before this caller: the caller meets the new tables.
     applyReload();
+    bool taken = false;
     for (const CallerKindRow& row : callerKinds) {
         if (static_cast<uint8_t>(row.kind) != kind || modem_ == nullptr) continue;
-        modem_->takeCaller(fd, row.telnetMode);
-        waitingSaid_ = false;
-        send(NodeMessageType::ringing);
-        return;
+        (this->*row.take)(fd);
+        taken = true;
     }
     // A kind this node cannot serve: the caller is hung up, and the node is free again.
-    close(fd);
+    if (!taken) close(fd);
     waitingSaid_ = false;
     send(NodeMessageType::ringing);
+}
+
+void NodeLink::takeTelnet(int fd) {
+    modem_->takeCaller(fd, true);
+}
+
+void NodeLink::takeTcp(int fd) {
+    modem_->takeCaller(fd, false);
+}
+
+void NodeLink::takeSsh(int fd) {
+    // Without the front door's key (it has no ssh: line) no SSH can be spoken.
+    if (ssh_ == nullptr) {
+        close(fd);
+        return;
+    }
+    ssh_->takeCaller(fd);
 }
 
 // ENTER at the board: the node's screen takes the terminal and its wait loop sees ENTER.
@@ -142,7 +189,9 @@ void NodeLink::atWait() {
         screenStopPainter();
     }
     applyReload();
-    if (!waitingSaid_ && !localShown_) {
+    // An SSH caller in its handshake has not rung yet, but the node is theirs.
+    const bool sshCallerWaiting = ssh_ != nullptr && ssh_->waitingConnections() > 0;
+    if (!waitingSaid_ && !localShown_ && !sshCallerWaiting) {
         waitingSaid_ = true;
         send(NodeMessageType::waiting);
     }

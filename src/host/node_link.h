@@ -14,12 +14,17 @@
 #include "frontdoor/node_message.h"
 #include "platform/line/line_backend.h"
 #include "platform/time/event_loop.h"
+#include "ssh/ssh_host_key.h"
 
+class SshModemBackend;
 class TcpModemBackend;
 
 class NodeLink {
   public:
-    NodeLink(EventLoop& loop, int node, int channel, int screen);
+    // hostKey: the SSH line's key, for SSH callers (nullptr: the front door has no ssh:
+    // line, and such a caller is hung up).
+    NodeLink(EventLoop& loop, int node, int channel, int screen,
+             std::shared_ptr<const SshHostKey> hostKey);
     ~NodeLink();
     NodeLink(const NodeLink&) = delete;
     NodeLink& operator=(const NodeLink&) = delete;
@@ -34,8 +39,14 @@ class NodeLink {
 
   private:
     class Modem;
+    class SshModem;
+    struct CallerKindRow;
+    static const CallerKindRow callerKinds[];
     void onChannel();
     void takeCaller(uint8_t kind, int fd);
+    void takeTelnet(int fd);
+    void takeTcp(int fd);
+    void takeSsh(int fd);
     void startLocal();
     void applyReload();
     void send(NodeMessageType type, const std::string& caller = "", const std::string& text = "");
@@ -44,7 +55,9 @@ class NodeLink {
     int channel_;
     int screen_;
     int source_ = 0;
+    std::shared_ptr<const SshHostKey> hostKey_;
     TcpModemBackend* modem_ = nullptr;  // the open port's, while it is open
+    SshModemBackend* ssh_ = nullptr;    // the same port's SSH side, with a host key
     bool waitingSaid_ = false;
     bool reloadAsked_ = false;
     bool localShown_ = false;

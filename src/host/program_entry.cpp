@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -109,6 +110,21 @@ bool setUpComPorts(const ProgramOptions& options, std::string& error) {
     return true;
 }
 
+// With an ssh: line: the key, read or made once here, its fingerprint shown and logged
+// once; the nodes are told its path and only read it. False with error set when it
+// cannot be used.
+bool setUpFrontDoorKey(const ProgramOptions& options, FrontDoorOptions& door, std::string& error) {
+    const bool anySsh = std::any_of(door.lines.begin(), door.lines.end(), [](const auto& line) {
+        return line.address.kind == LineKind::ssh;
+    });
+    if (!anySsh) return true;
+    door.hostKey = loadSshHostKey(options.hostKeyFile, error);
+    if (door.hostKey == nullptr) return false;
+    door.nodeArguments.push_back("--host-key");
+    door.nodeArguments.push_back(session.hostKeyFile);
+    return true;
+}
+
 // Several lines: the front door, with the lines to listen on and what every node is told.
 int runFrontDoorProgram(const ProgramOptions& options) {
     FrontDoorOptions door;
@@ -138,6 +154,12 @@ int runFrontDoorProgram(const ProgramOptions& options) {
     }
     door.nodeArguments.push_back("--disk-reserve");
     door.nodeArguments.push_back(std::to_string(options.diskReserveMib));
+    std::string error;
+    if (!setUpFrontDoorKey(options, door, error)) {
+        std::fprintf(stderr, "quayside: %s\n", error.c_str());
+        callerLogClose();
+        return 1;
+    }
     installStopSignals();
     std::string report;
     const int status = runFrontDoor(door, report);
@@ -150,7 +172,16 @@ int runFrontDoorProgram(const ProgramOptions& options) {
 // One node behind a front door: the single-line host on the front door's callers.
 int runNodeProgram(const ProgramOptions& options) {
     const int screen = fcntl(nodeScreenFd, F_GETFD) >= 0 ? nodeScreenFd : -1;
-    NodeLink link(eventLoop(), options.node, nodeChannelFd, screen);
+    std::shared_ptr<const SshHostKey> hostKey;
+    if (!options.hostKeyFile.empty()) {
+        std::string error;
+        hostKey = readNodeSshHostKey(options.hostKeyFile, error);
+        if (hostKey == nullptr) {
+            std::fprintf(stderr, "quayside: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    NodeLink link(eventLoop(), options.node, nodeChannelFd, screen, hostKey);
     for (int com = 1; com <= comPortCount; ++com)
         comSetFactory(com, [&link]() { return link.makeBackend(); });
     hostState.atWait = [&link] { link.atWait(); };

@@ -35,9 +35,10 @@ const char programHelp[] =
     "                 was started in unless given here. START: and ACCESS: in\n"
     "                 QUAYSIDE.CFG name directories as C:\\FILES, D:\\UPLOADS ...\n"
     "  --nodes N      several lines, one BBS: a front door takes the calls on every\n"
-    "                 telnet: and tcp: line given with --com and hands each caller to\n"
-    "                 one of N nodes (1-32), each a host of its own in this directory;\n"
-    "                 the local screen shows a board of the nodes. Not with a device.\n"
+    "                 telnet:, tcp: and ssh: line given with --com and hands each\n"
+    "                 caller to one of N nodes (1-32), each a host of its own in this\n"
+    "                 directory; the local screen shows a board of the nodes. Not with\n"
+    "                 a device.\n"
     "  --log FILE     append the caller log to FILE as well: one line per call, logon,\n"
     "                 command, transfer, message saved and hang-up, with time, line and\n"
     "                 caller (never a password or a message text). The log always goes\n"
@@ -208,7 +209,7 @@ bool checkNodeLines(const ProgramOptions& options, std::string& error) {
             line.kind == LineKind::device) {
             error = "--nodes: COM" + std::to_string(com) + " is a serial device (" +
                     options.comLines[com] +
-                    "); several lines are for the virtual modem (telnet: and tcp:) only";
+                    "); several lines are for the virtual modem (telnet:, tcp: and ssh:) only";
             return false;
         }
     }

@@ -1,7 +1,6 @@
 // The SSH line: a listener, the SSH connections, and the virtual modem they ring.
 #include "ssh/ssh_modem_backend.h"
 
-#include <libssh/server.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,8 +22,11 @@ SshModemBackend::SshModemBackend(EventLoop& loop, std::string address, int port,
     : loop_(loop),
       address_(std::move(address)),
       port_(port),
-      hostKey_(std::move(hostKey)),
       modem_(loop, "", TcpModemBackend::handOverOnly, false),
+      // The modem rings the host, or sends the busy text down the pair when a call is up.
+      connections_(loop, std::move(hostKey),
+                   SshCaller::Modem{[this](int modemFd) { modem_.takeCaller(modemFd); },
+                                    [this] { modem_.callerWrote(); }}),
       // The timer only ends the sleep; the hook before the next one does the work.
       timer_(loop, [] {}) {
     modem_.setCallersInThisProcess();
@@ -35,23 +37,21 @@ SshModemBackend::~SshModemBackend() {
 }
 
 bool SshModemBackend::start(LineDevice& device) {
-    bind_ = ssh_bind_new();
-    // The bind owns the key it is given: it gets a copy of its own.
-    ssh_key key = hostKey_ != nullptr ? ssh_key_dup(hostKey_->key()) : nullptr;
-    if (bind_ == nullptr || key == nullptr ||
-        ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, key) != SSH_OK) {
-        ssh_key_free(key);
+    if (!connections_.start()) {
         failure_ =
             "ssh:" + address_ + ":" + std::to_string(port_) + ": the host key cannot be used";
         return false;
     }
-    listenFd_ = openTcpListener(address_, port_, boundPort_, failure_);
-    if (listenFd_ < 0) return false;
+    if (port_ != TcpModemBackend::handOverOnly) {
+        listenFd_ = openTcpListener(address_, port_, boundPort_, failure_);
+        if (listenFd_ < 0) return false;
+    }
     if (!modem_.start(device)) {
         failure_ = modem_.failure();
         return false;
     }
-    listenSource_ = loop_.addSource(listenFd_, POLLIN, [this](short) { onListener(); });
+    if (listenFd_ >= 0)
+        listenSource_ = loop_.addSource(listenFd_, POLLIN, [this](short) { onListener(); });
     hook_ = loop_.addBeforeSleep([this] { beforeSleep(); });
     return true;
 }
@@ -63,13 +63,9 @@ void SshModemBackend::stop() {
     hook_ = listenSource_ = 0;
     // The modem sends its last bytes into the pairs; each caller passes them on once more.
     modem_.stop();
-    for (auto& caller : callers_)
-        caller->pump();
-    callers_.clear();
+    connections_.stop();
     if (listenFd_ >= 0) close(listenFd_);
     listenFd_ = -1;
-    if (bind_ != nullptr) ssh_bind_free(bind_);
-    bind_ = nullptr;
 }
 
 void SshModemBackend::onListener() {
@@ -92,17 +88,7 @@ void SshModemBackend::acceptCallers() {
 }
 
 void SshModemBackend::takeCaller(int fd) {
-    const size_t waiting = static_cast<size_t>(std::count_if(
-        callers_.begin(), callers_.end(), [](const auto& caller) { return caller->waiting(); }));
-    // As sshd's MaxStartups: beyond the limit a connection is closed before any byte.
-    if (waiting >= maxWaiting) {
-        close(fd);
-        return;
-    }
-    // The modem rings the host, or sends the busy text down the pair when a call is up.
-    SshCaller::Modem modem{[this](int modemFd) { modem_.takeCaller(modemFd); },
-                           [this] { modem_.callerWrote(); }};
-    callers_.push_back(std::make_unique<SshCaller>(loop_, bind_, fd, std::move(modem)));
+    connections_.take(fd);
 }
 
 void SshModemBackend::flush() {
@@ -115,8 +101,7 @@ void SshModemBackend::flush() {
 void SshModemBackend::passOnModemOutput() {
     if (modem_.bytesSent() == modemSentSeen_) return;
     modemSentSeen_ = modem_.bytesSent();
-    for (auto& caller : callers_)
-        caller->modemSent();
+    connections_.modemSent();
 }
 
 // Before each sleep: the calls' bytes move, the connections past their deadline and the
@@ -124,24 +109,11 @@ void SshModemBackend::passOnModemOutput() {
 void SshModemBackend::beforeSleep() {
     const int64_t nowMs = loop_.nowMs();
     passOnModemOutput();
-    for (auto& caller : callers_) {
-        caller->pump();
-        const int64_t deadline = caller->deadlineMs();
-        if (deadline >= 0 && nowMs >= deadline) caller->drop();
-    }
-    std::erase_if(callers_, [](const auto& caller) { return caller->finished(); });
-    for (auto& caller : callers_)
-        caller->watchForSleep();
-    const bool listening = nowMs >= listenPausedUntil_;
-    loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
-    armTimer();
-}
-
-void SshModemBackend::armTimer() {
-    int64_t due = loop_.nowMs() < listenPausedUntil_ ? listenPausedUntil_ : -1;
-    for (const auto& caller : callers_) {
-        const int64_t deadline = caller->deadlineMs();
-        if (deadline >= 0) due = due < 0 ? deadline : std::min(due, deadline);
+    int64_t due = connections_.beforeSleep();
+    if (listenSource_ != 0) {
+        const bool listening = nowMs >= listenPausedUntil_;
+        loop_.setEvents(listenSource_, listening ? POLLIN : EventLoop::unwatched);
+        if (!listening) due = due < 0 ? listenPausedUntil_ : std::min(due, listenPausedUntil_);
     }
     timer_.armAt(due);
 }

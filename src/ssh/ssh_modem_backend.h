@@ -4,25 +4,26 @@
 //
 // The backend is a set of sources of the host's event loop: the listener and each SSH
 // connection. The modem itself is a TcpModemBackend that opens no listener of its own and
-// takes each caller as the modem's end of a socketpair.
+// takes each caller as the modem's end of a socketpair. On a node behind a front door the
+// backend has no listener either: the front door hands it each accepted socket.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/line/line_backend.h"
 #include "platform/line/tcp_listener.h"
 #include "platform/line/tcp_modem_backend.h"
 #include "platform/time/event_loop.h"
 #include "platform/time/loop_timer.h"
-#include "ssh/ssh_caller.h"
+#include "ssh/ssh_connections.h"
 #include "ssh/ssh_host_key.h"
 
 class SshModemBackend : public LineBackend {
   public:
-    // port 0 takes any free port (see boundPort()).
+    // port 0 takes any free port (see boundPort()); TcpModemBackend::handOverOnly opens no
+    // listener: the connections come from takeCaller alone.
     SshModemBackend(EventLoop& loop, std::string address, int port,
                     std::shared_ptr<const SshHostKey> hostKey);
     ~SshModemBackend() override;
@@ -41,16 +42,20 @@ class SshModemBackend : public LineBackend {
 
     int boundPort() const { return boundPort_; }
     // Connections now open, in every state (tests).
-    size_t connections() const { return callers_.size(); }
+    size_t connections() const { return connections_.count(); }
+    // Connections not yet in a call: a node is not free while one is in its handshake.
+    size_t waitingConnections() const { return connections_.waiting(); }
+    // The virtual modem the connections ring; a node's telnet and raw TCP callers go
+    // straight into it.
+    TcpModemBackend& modem() { return modem_; }
 
     // Connections that have not started a call yet, at most; more are closed at once.
-    static constexpr size_t maxWaiting = 10;
+    static constexpr size_t maxWaiting = SshConnections::maxWaiting;
 
   private:
     void beforeSleep();
     void onListener();
     void acceptCallers();
-    void armTimer();
     void passOnModemOutput();
 
     EventLoop& loop_;
@@ -59,7 +64,7 @@ class SshModemBackend : public LineBackend {
     std::shared_ptr<const SshHostKey> hostKey_;
     std::string failure_;
     TcpModemBackend modem_;
-    ssh_bind bind_ = nullptr;
+    SshConnections connections_;
     int listenFd_ = -1;
     int boundPort_ = 0;  // the port listened on (the one taken, when asked for port 0)
     int listenSource_ = 0;
@@ -67,5 +72,4 @@ class SshModemBackend : public LineBackend {
     LoopTimer timer_;  // the first connection's deadline, or the end of an accept pause
     int64_t listenPausedUntil_ = 0;
     uint64_t modemSentSeen_ = 0;  // the modem's bytesSent() when last passed on
-    std::vector<std::unique_ptr<SshCaller>> callers_;
 };

@@ -19,19 +19,21 @@ EDITOR_PROMPT = b"[E]dit / [D]elete line? : "
 
 class Nodes(Host):
     """quayside --nodes N, headless, its caller log in log.txt of the BBS directory; stop()
-    and text() as the single-line host's."""
+    and text() as the single-line host's. kinds: the line kind of COM1, COM2...; each
+    kind's port is in <kind>_port."""
 
-    def __init__(self, directory, nodes, extra=()):
+    def __init__(self, directory, nodes, extra=(), kinds=("tcp", "telnet")):
         self.directory = directory
         self.nodes = nodes
-        self.tcp_port = free_port()
-        self.telnet_port = free_port()
         self.log = os.path.join(directory, "log.txt")
         self.output = open(os.path.join(directory, "host.out"), "w+b")
+        lines = []
+        for com, kind in enumerate(kinds, 1):
+            setattr(self, kind + "_port", free_port())
+            lines += ["--com", "%d=%s:127.0.0.1:%d" % (com, kind, getattr(self, kind + "_port"))]
         self.process = subprocess.Popen(
-            [os.path.abspath(BINARY), "--headless", "--nodes", str(nodes),
-             "--com", "1=tcp:127.0.0.1:%d" % self.tcp_port,
-             "--com", "2=telnet:127.0.0.1:%d" % self.telnet_port, "--log", self.log, *extra],
+            [os.path.abspath(BINARY), "--headless", "--nodes", str(nodes), *lines,
+             "--log", self.log, *extra],
             cwd=directory, stdout=self.output, stderr=subprocess.STDOUT,
             stdin=subprocess.DEVNULL)
 

@@ -133,11 +133,14 @@ class HostKey(unittest.TestCase):
         os.chmod(other, 0o644)
         cases = [(("--host-key", other), "mode 0644 lets others read it"),
                  (("--host-key", other + ".missing"), "No such file or directory")]
-        for extra, message in cases:
-            host = self.start(*extra)
-            self.assertEqual(host.process.wait(30), 1, host.text())
-            self.assertIn(message, host.text())
-            host.stop()
+        # The single-line host, and the front door of several lines before any node.
+        for lines in ((), ("--nodes", "2")):
+            for extra, message in cases:
+                host = self.start(*lines, *extra)
+                self.assertEqual(host.process.wait(30), 1, host.text())
+                self.assertIn(message, host.text())
+                self.assertNotIn("node", host.text().lower())
+                host.stop()
         os.chmod(other, 0o600)
         host = self.start("--host-key", other)
         host.wait_listening()

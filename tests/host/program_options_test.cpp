@@ -66,8 +66,9 @@ TEST(ProgramOptions, EveryOptionSetsWhatItNames) {
     // Several lines: --nodes, and the hidden --node a front door starts its nodes with.
     ProgramOptions several;
     EXPECT_EQ(several.nodes, 1);
-    ASSERT_TRUE(
-        parse({"--nodes", "32", "--com", "1=telnet:2323", "--com", "2=tcp:2324"}, several, error))
+    ASSERT_TRUE(parse(
+        {"--nodes", "32", "--com", "1=telnet:2323", "--com", "2=tcp:2324", "--com", "3=ssh:2222"},
+        several, error))
         << error;
     EXPECT_EQ(several.nodes, 32);
     EXPECT_EQ(several.node, 0);
@@ -133,10 +134,10 @@ TEST(ProgramOptions, RefusalsNameTheWordAndWhatWasWanted) {
         {{"--node", "99"}, "--node needs a number from 1 to 32"},
         {{"--nodes", "4", "--com", "2=/dev/ttyUSB0"},
          "--nodes: COM2 is a serial device (/dev/ttyUSB0); several lines are for the virtual "
-         "modem (telnet: and tcp:) only"},
+         "modem (telnet:, tcp: and ssh:) only"},
         {{"--com", "1=/dev/ttyS0", "--nodes", "2"},
          "--nodes: COM1 is a serial device (/dev/ttyS0); several lines are for the virtual "
-         "modem (telnet: and tcp:) only"},
+         "modem (telnet:, tcp: and ssh:) only"},
     };
     for (const Case& c : cases) {
         ProgramOptions options;

@@ -18,6 +18,8 @@ done
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(build-essential)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+dpkg -s libssh-dev >/dev/null 2>&1 || missing+=(libssh-dev)  # the SSH line
 command -v telnet >/dev/null || missing+=(telnet)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq

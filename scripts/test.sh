@@ -34,12 +34,26 @@ echo "== clang-tidy and the fuzz build, in the background"
 ( nice -n 19 run-clang-tidy -quiet -p build/asan -j "$(nproc)" "$here/src/" \
       >build/asan/clang-tidy.log 2>&1; echo $? >build/asan/clang-tidy.status ) &
 tidy=$!
-( cmake --preset fuzz >/dev/null && nice -n 19 cmake --build build/fuzz -j"$(nproc)" \
-      >build/fuzz-build.log 2>&1; echo $? >build/fuzz-build.status ) &
-fuzzBuild=$!
+# The fuzzers run a short pass each as soon as they are built, also beside the tests.
+( set -e
+  cmake --preset fuzz >/dev/null
+  nice -n 19 cmake --build build/fuzz -j"$(nproc)" >build/fuzz-build.log 2>&1 ||
+      { echo "the fuzz build failed" >build/fuzz.log; cat build/fuzz-build.log >>build/fuzz.log; exit 1; }
+  : >build/fuzz.log
+  for target in build/fuzz/fuzz/fuzz_*; do
+      corpus=$(mktemp -d)
+      nice -n 19 "$target" -max_total_time=10 -rss_limit_mb=2048 "$corpus" >/dev/null \
+          2>"$corpus.log" ||
+          { cat "$corpus.log" >>build/fuzz.log; echo "fuzz target $target failed" >>build/fuzz.log
+            exit 1; }
+      echo "$(basename "$target"): $(grep -o 'Done [0-9]* runs' "$corpus.log")" >>build/fuzz.log
+      rm -rf "$corpus" "$corpus.log"
+  done ) &
+fuzz=$!
 
 echo "== tests"
-ctest --preset asan -j3
+# Most end-to-end tests wait on real clients and real time, so six run at once.
+ctest --preset asan -j6
 echo "   tests done after ${SECONDS} s"
 
 echo "== clang-tidy (bug-prone patterns, function size)"
@@ -48,13 +62,6 @@ wait "$tidy"
     { grep -E "error:|warning:" build/asan/clang-tidy.log | grep -v "warnings generated"; exit 1; }
 
 echo "== fuzzing (a short pass per target)"
-wait "$fuzzBuild"
-[ "$(cat build/fuzz-build.status)" = 0 ] || { cat build/fuzz-build.log; exit 1; }
-for target in build/fuzz/fuzz/fuzz_*; do
-    corpus=$(mktemp -d)
-    "$target" -max_total_time=10 -rss_limit_mb=2048 "$corpus" >/dev/null 2>"$corpus.log" ||
-        { cat "$corpus.log"; echo "fuzz target $target failed"; exit 1; }
-    echo "$(basename "$target"): $(grep -o 'Done [0-9]* runs' "$corpus.log")"
-    rm -rf "$corpus" "$corpus.log"
-done
+wait "$fuzz" || { cat build/fuzz.log; exit 1; }
+cat build/fuzz.log
 echo "== all tests passed in ${SECONDS} s"

@@ -22,8 +22,10 @@ class Faults(NodesTest):
         callers = all_logged_on(self.door.tcp_port, 4)
         board = os.path.join(self.directory, "PUBLIC.QS")
         save_public(callers[0], b"before the kill")
+        # The callers logged on side by side, so the log tells which node took the first.
+        node = self.door.wait_log(r"(NODE\d+) \[Mary Jones\] mail saved")[0]
         pids = self.door.node_pids()
-        # Node 1 (the first caller's) is killed in the middle of its saves.
+        # That node is killed in the middle of its saves.
         stop_saving = threading.Event()
 
         def saver():
@@ -35,9 +37,10 @@ class Faults(NodesTest):
 
         thread = threading.Thread(target=saver)
         thread.start()
-        self.door.wait_log(r"NODE1 \[Mary Jones\] mail saved", 5)
-        node1 = next(p for p in pids if b"--node\x001\x00" in open("/proc/%d/cmdline" % p, "rb").read())
-        os.kill(node1, signal.SIGKILL)
+        self.door.wait_log(r"%s \[Mary Jones\] mail saved" % node, 6)
+        flag = b"--node\x00%s\x00" % node[len("NODE"):].encode()
+        killed = next(p for p in pids if flag in open("/proc/%d/cmdline" % p, "rb").read())
+        os.kill(killed, signal.SIGKILL)
         self.assertTrue(callers[0].wait_closed(10), "the killed node's caller stays up")
         stop_saving.set()
         thread.join()
@@ -45,7 +48,7 @@ class Faults(NodesTest):
         for caller in callers[1:]:
             caller.send(b"I\r")
             caller.expect(SELECT)
-        self.door.wait_log(r"NODE1 \[-\] node ended \(killed by signal 9\)")
+        self.door.wait_log(r"%s \[-\] node ended \(killed by signal 9\)" % node)
         self.door.wait_log(r"NODE\d \[-\] node ready for calls$", 5)
         bodies = whole_messages(read_locked(board))
         self.assertIsNotNone(bodies, "the mailbox is torn")

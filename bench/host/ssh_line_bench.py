@@ -67,11 +67,16 @@ class Call:
                 if time.time() > end:
                     raise SystemExit("%s: the host did not listen" % self.kind)
                 time.sleep(0.2)
-        while not os.path.exists(os.path.join(self.bbs, "quayside_host_ed25519")):
-            if time.time() > end:
-                raise SystemExit("ssh: the host made no key")
-            time.sleep(0.1)
-        time.sleep(0.5)  # the listener opens with the port, just after the key
+        # The listener opens just after the key is made: wait until it takes a connection
+        # (a probe closed at once, before the SSH banner, is dropped by the host).
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port)).close()
+                break
+            except OSError:
+                if time.time() > end:
+                    raise SystemExit("ssh: the host did not listen")
+                time.sleep(0.1)
         mine, theirs = socket.socketpair()
         self.client = subprocess.Popen(
             ["ssh", "-T", "-p", str(self.port), "-F", "/dev/null", "-o", "LogLevel=ERROR",

@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import BINARY, CONFIG, Caller, cleanup, free_port, make_bbs  # noqa: E402
+from e2e_support import BINARY, CONFIG, REDIAL_PAUSE, Caller, cleanup, free_port, make_bbs  # noqa: E402
 from nodes_support import (BUSY, NAME_PROMPT, SELECT, NodesTest, all_logged_on,  # noqa: E402
                            first_of, logged_on, read_locked, save_public, whole_messages)
 
@@ -140,7 +140,7 @@ class Reload(NodesTest):
                 second = logged_on(self.door.tcp_port, b"Nina New fresh\r")
             except AssertionError:
                 self.assertLess(time.time(), end, "the W's node never came back")
-                time.sleep(0.5)
+                time.sleep(REDIAL_PAUSE)  # a caller who heard BUSY dials again
         self.assertEqual(len(set(re.findall(r"(NODE\d) \[Nina New\] logon accepted",
                                             self.door.log_text()))), 2)
         first.close()

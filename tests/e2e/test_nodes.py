@@ -10,7 +10,7 @@ import unittest
 import pexpect
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_support import CONFIG, Caller, cleanup  # noqa: E402
+from e2e_support import CONFIG, REDIAL_PAUSE, Caller, cleanup  # noqa: E402
 from nodes_support import (BUSY, NAME_PROMPT, NodesTest, all_logged_on,  # noqa: E402
                            first_of, read_locked, save_public, whole_messages)
 from transfer_support import Line  # noqa: E402
@@ -70,7 +70,7 @@ class Meeting(NodesTest):
             if outcomes.count(NAME_PROMPT) == 4:
                 break
             self.assertLess(time.time(), end, "the nodes never came back")
-            time.sleep(0.5)
+            time.sleep(REDIAL_PAUSE)  # callers who heard BUSY dial again
 
     def test_mail_meeting(self):
         callers = all_logged_on(self.door.tcp_port, 4)

@@ -171,9 +171,8 @@ bool takeAssignment(bool com, const char* value, ProgramOptions& options, std::s
     }
     return true;
 }
-// A whole number of mebibytes, digits only, small enough to count in bytes.
-bool takeMebibytes(const char* text, int64_t& mebibytes) {
-    constexpr int64_t most = INT64_MAX >> 20;
+// Digits only, from least to most.
+bool takeWholeNumber(const char* text, int64_t least, int64_t most, int64_t& number) {
     if (text == nullptr || text[0] == '\0') return false;
     int64_t value = 0;
     for (const char* c = text; *c != '\0'; ++c) {
@@ -181,20 +180,24 @@ bool takeMebibytes(const char* text, int64_t& mebibytes) {
         value = value * 10 + (*c - '0');
         if (value > most) return false;
     }
-    mebibytes = value;
+    if (value < least) return false;
+    number = value;
     return true;
+}
+
+// A whole number of mebibytes, small enough to count in bytes.
+bool takeMebibytes(const char* text, int64_t& mebibytes) {
+    return takeWholeNumber(text, 0, INT64_MAX >> 20, mebibytes);
 }
 
 // --nodes N and the hidden --node K: a number from 1 to the most nodes.
 bool takeNodeCount(const char* name, const char* value, int& out, std::string& error) {
-    const std::string text = value != nullptr ? value : "";
-    if (text.empty() || text.size() > 2 ||
-        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) < 1 ||
-        std::stoi(text) > maxNodes) {
+    int64_t number = 0;
+    if (!takeWholeNumber(value, 1, maxNodes, number)) {
         error = std::string(name) + " needs a number from 1 to " + std::to_string(maxNodes);
         return false;
     }
-    out = std::stoi(text);
+    out = static_cast<int>(number);
     return true;
 }
 
